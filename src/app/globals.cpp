@@ -1,0 +1,42 @@
+#include "globals.h"
+
+#include "app/logging.h"
+#include "platform/iomanager.h"
+
+#include <QCoreApplication>
+
+namespace global {
+IoManager *ioManager = nullptr;
+RepositoryUtilities *repository = nullptr;
+FontCollection *fonts = nullptr;
+BreathSimulationModel *simulation = nullptr;
+DatenPool *datenpool = nullptr;
+} // namespace global
+
+// Each step ends with one pass of event processing so the window stays responsive.
+void global_alloc()
+{
+    // 1. Repository: created here once RepositoryUtilities exists.
+    QCoreApplication::processEvents();
+
+    // 2. Font collection: created here once FontCollection exists.
+    QCoreApplication::processEvents();
+
+    // 3. Breath model: created here (setDefaults, reset) once BreathSimulationModel exists.
+    QCoreApplication::processEvents();
+
+    // 4. Data pool: created here once DatenPool exists.
+    QCoreApplication::processEvents();
+
+    // 5. DatenPool::init runs here once the data pool exists.
+
+    if (VASSERT(global::ioManager) && global::ioManager->hasFailure()) {
+        VLOG(LOG_LEVEL_FATAL, "failure in global_alloc() detected, abort");
+        fatalError();
+    }
+}
+
+void global_free()
+{
+    // Deleted in reverse order of creation: data pool, breath model, fonts, repository.
+}

@@ -1,0 +1,6 @@
+#include "thread.h"
+
+Thread::Thread(int stackSize)
+{
+    setStackSize(uint(stackSize));
+}

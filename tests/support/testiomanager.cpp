@@ -1,0 +1,90 @@
+#include "testiomanager.h"
+
+#include <cstdio>
+
+TestIoManager::TestIoManager(bool echo)
+    : echo(echo)
+{
+    battery = IoManager::getBatteryInfo();
+}
+
+void TestIoManager::trace(int level, const char *place, const char *text)
+{
+    lines.append({level, QString::fromUtf8(place), QString::fromUtf8(text)});
+    if (echo)
+        IoManager::trace(level, place, text);
+}
+
+void TestIoManager::writeErrorLog(const QString &entry, const QString &header)
+{
+    errorLog.append({entry, header});
+}
+
+void TestIoManager::writeAlarmLog(const QString &entry, const QString &header)
+{
+    alarmLog.append({entry, header});
+}
+
+bool TestIoManager::playSound(int soundId)
+{
+    sounds.append(soundId);
+    return true;
+}
+
+void TestIoManager::setVolume(int volume)
+{
+    volumes.append(volume);
+}
+
+void TestIoManager::setBrightness(int value)
+{
+    brightness.append(value);
+}
+
+void TestIoManager::setMuteLed(bool on)
+{
+    muteLed.append(on);
+}
+
+void TestIoManager::setAlarmLed(bool on)
+{
+    alarmLed.append(on);
+}
+
+void TestIoManager::sendDeviceFailure()
+{
+    ++deviceFailures;
+}
+
+int TestIoManager::getFreeSpace(const char *)
+{
+    return freeSpace;
+}
+
+kavix_battery_info TestIoManager::getBatteryInfo()
+{
+    return battery;
+}
+
+int TestIoManager::countLines(const QString &fragment, int level) const
+{
+    int count = 0;
+    for (const LogLine &line : lines) {
+        if ((level < 0 || line.level == level) && line.text.contains(fragment))
+            ++count;
+    }
+    return count;
+}
+
+void TestIoManager::clearRecords()
+{
+    lines.clear();
+    errorLog.clear();
+    alarmLog.clear();
+    sounds.clear();
+    volumes.clear();
+    brightness.clear();
+    muteLed.clear();
+    alarmLed.clear();
+    deviceFailures = 0;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/iomanager.h"
+
+#include <QList>
+#include <QString>
+
+// The platform layer of the tests: records what the system hands to the platform and
+// lets a test set the clock, the free space and the battery record.
+class TestIoManager : public IoManager
+{
+    Q_OBJECT
+
+public:
+    struct LogLine
+    {
+        int level;
+        QString place;
+        QString text;
+    };
+    struct LogEntry
+    {
+        QString entry;
+        QString header;
+    };
+
+    explicit TestIoManager(bool echo = false);
+
+    void trace(int level, const char *place, const char *text) override;
+    void writeErrorLog(const QString &entry, const QString &header) override;
+    void writeAlarmLog(const QString &entry, const QString &header) override;
+    bool playSound(int soundId) override;
+    void setVolume(int volume) override;
+    void setBrightness(int brightness) override;
+    void setMuteLed(bool on) override;
+    void setAlarmLed(bool on) override;
+    void sendDeviceFailure() override;
+    int getFreeSpace(const char *path) override;
+    kavix_battery_info getBatteryInfo() override;
+
+    // The clock reads this monotonic time (ms); advance it to move the clock.
+    void setMonotonicMs(qint64 ms) { fakeMonotonic = ms; }
+    void advanceMs(qint64 ms) { fakeMonotonic += ms; }
+    void setFreeSpace(int bytes) { freeSpace = bytes; }
+    void setBatteryInfo(const kavix_battery_info &info) { battery = info; }
+
+    // Lines whose text contains the fragment.
+    int countLines(const QString &fragment, int level = -1) const;
+    void clearRecords();
+
+    QList<LogLine> lines;
+    QList<LogEntry> errorLog;
+    QList<LogEntry> alarmLog;
+    QList<int> sounds;
+    QList<int> volumes;
+    QList<int> brightness;
+    QList<bool> muteLed;
+    QList<bool> alarmLed;
+    int deviceFailures = 0;
+
+protected:
+    qint64 monotonicMs() const override { return fakeMonotonic; }
+
+private:
+    bool echo;
+    qint64 fakeMonotonic = 0;
+    int freeSpace = DEFAULT_FREE_SPACE;
+    kavix_battery_info battery;
+};
