@@ -75,6 +75,8 @@ public:
     // Starts the clock from 0 (at each start of ventilation). Does not bank.
     void startClock();
     bool isClockRunning() const { return clockStart.load() >= 0; }
+    // Monotonic milliseconds since the platform object was built; count-downs measure on it.
+    qint64 getMonotonicMs() const { return monotonicMs(); }
 
     quint32 getUptimeBase() const { return uptimeBase.load(); }
     void setUptimeBase(quint32 seconds) { uptimeBase.store(seconds); }
@@ -91,9 +93,9 @@ protected:
     BluetoothAdapter *btAdapter = nullptr;
 
 private:
-    std::atomic<bool> failure{false};
+    std::atomic<bool> failure {false};
     QElapsedTimer monotonic;
     // Monotonic time of the last clock start, -1 while the clock is not running.
-    std::atomic<qint64> clockStart{-1};
-    std::atomic<quint32> uptimeBase{0};
+    std::atomic<qint64> clockStart {-1};
+    std::atomic<quint32> uptimeBase {0};
 };
