@@ -1,6 +1,7 @@
 #include "globals.h"
 
 #include "app/logging.h"
+#include "display/fontcollection.h"
 #include "platform/iomanager.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,9 @@ void global_alloc()
     // 1. Repository: created here once RepositoryUtilities exists.
     QCoreApplication::processEvents();
 
-    // 2. Font collection: created here once FontCollection exists.
+    // 2. Font collection.
+    global::fonts = new FontCollection();
+    VASSERT(global::fonts != 0);
     QCoreApplication::processEvents();
 
     // 3. Breath model: created here (setDefaults, reset) once BreathSimulationModel exists.
@@ -39,4 +42,6 @@ void global_alloc()
 void global_free()
 {
     // Deleted in reverse order of creation: data pool, breath model, fonts, repository.
+    delete global::fonts;
+    global::fonts = nullptr;
 }

@@ -1,0 +1,444 @@
+#!/usr/bin/python3
+"""Builds the compiled-in screen font "Kavix Sans" (resources/font/kavixsans.ttf).
+
+The output is a TrueType collection with two faces of the family "Kavix Sans",
+Regular and Bold, so that the screen's bold fonts get real bold outlines. It is
+put together from freely licensed fonts of Debian packages:
+
+  fonts-dejavu-core     DejaVu Sans: Latin with diacritics, Greek, Cyrillic, symbols
+  fonts-tlwg-waree-ttf  Waree: Thai (pulled in by fonts-thai-tlwg)
+  fonts-noto-cjk        Noto Sans CJK SC and JP: Chinese and Japanese
+
+and two glyphs drawn here: the limit-alarm mark at U+E000 (a bell) and the
+watch U+231A, which none of the sources has.
+
+Chinese and Japanese are cut down to the characters that the language files and
+the definition use, plus kana and CJK punctuation, to keep the font small. Run
+the script again whenever resources/lang/*.xml or resources/mainapplication.xml
+change; it fails when a character of those files is not covered.
+
+Needs python3-fonttools. Output is deterministic: an unchanged input gives an
+identical file.
+"""
+
+import argparse
+import math
+import os
+import shutil
+import sys
+import tempfile
+import unicodedata
+import xml.etree.ElementTree as ElementTree
+
+from fontTools import subset
+from fontTools.merge import Merger, Options as MergeOptions
+from fontTools.pens.cu2quPen import Cu2QuPen
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+from fontTools.ttLib import TTFont, newTable
+from fontTools.ttLib.scaleUpem import scale_upem
+from fontTools.ttLib.tables._g_l_y_f import Glyph
+from fontTools.ttLib.ttCollection import TTCollection
+
+FAMILY = "Kavix Sans"
+VERSION = "1.000"
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+OUTPUT = os.path.join(HERE, "kavixsans.ttf")
+
+DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans{}.ttf"
+WAREE = "/usr/share/fonts/truetype/tlwg/Waree{}.ttf"
+NOTO_CJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-{}.ttc"
+# Face indices inside the Noto Sans CJK collections.
+NOTO_JP = 0
+NOTO_SC = 2
+
+LICENCES = {
+    "LICENSE.DejaVu": "/usr/share/doc/fonts-dejavu-core/copyright",
+    "LICENSE.Waree": "/usr/share/doc/fonts-tlwg-waree-ttf/copyright",
+    "LICENSE.NotoSansCJK": "/usr/share/doc/fonts-noto-cjk/copyright",
+}
+
+# Blocks taken whole from DejaVu Sans, so that texts built at run time
+# (names, numbers, units) find their glyphs too.
+DEJAVU_BLOCKS = [
+    (0x0020, 0x007E),  # Basic Latin
+    (0x00A0, 0x024F),  # Latin-1 Supplement, Latin Extended-A and -B
+    (0x02B0, 0x036F),  # spacing modifiers, combining diacritics
+    (0x0370, 0x03FF),  # Greek
+    (0x0400, 0x052F),  # Cyrillic and Cyrillic Supplement
+    (0x1E00, 0x1FFF),  # Latin Extended Additional, Greek Extended
+    (0x2000, 0x206F),  # General Punctuation
+    (0x2070, 0x209F),  # superscripts and subscripts
+    (0x20A0, 0x20CF),  # currency
+    (0x2100, 0x21FF),  # letterlike symbols, number forms, arrows
+    (0x2200, 0x22FF),  # mathematical operators
+    (0x2300, 0x23FF),  # miscellaneous technical
+    (0x2500, 0x25FF),  # box drawing, blocks, geometric shapes
+    (0x2600, 0x26FF),  # miscellaneous symbols
+    (0xFB00, 0xFB06),  # Latin ligatures
+    (0xFFFD, 0xFFFD),  # replacement character
+]
+THAI_BLOCK = (0x0E01, 0x0E5B)
+KANA_AND_PUNCTUATION = [
+    (0x3000, 0x303F),  # CJK symbols and punctuation
+    (0x3041, 0x309F),  # Hiragana
+    (0x30A0, 0x30FF),  # Katakana
+    (0xFF01, 0xFF60),  # full-width forms
+    (0xFFE0, 0xFFE6),
+]
+CJK_RANGES = [
+    (0x2E80, 0x2FDF),
+    (0x3000, 0x30FF),
+    (0x3190, 0x31FF),
+    (0x3400, 0x4DBF),
+    (0x4E00, 0x9FFF),
+    (0xF900, 0xFAFF),
+    (0xFE30, 0xFE4F),
+    (0xFF00, 0xFFEF),
+    (0x20000, 0x3FFFF),
+]
+LIMIT_ALARM_MARK = 0xE000
+WATCH = 0x231A
+# The symbols the screen draws; checked like the texts.
+REQUIRED_SYMBOLS = "\u2082\u0394\u231a\u25b2\u25bc\u25cf\u25cb\u2610\u2611\ue000"
+
+TARGET_UPEM = 2048
+
+
+def expand(ranges):
+    return {cp for first, last in ranges for cp in range(first, last + 1)}
+
+
+def in_ranges(cp, ranges):
+    return any(first <= cp <= last for first, last in ranges)
+
+
+def xml_characters(path):
+    """Every character of the element texts and attribute values of an XML file."""
+    chars = set()
+    for element in ElementTree.parse(path).iter():
+        for text in [element.text, element.tail, *element.attrib.values()]:
+            if text:
+                chars.update(ord(c) for c in text)
+    return {cp for cp in chars if unicodedata.category(chr(cp)) not in ("Cc", "Cs")}
+
+
+def collect_texts(root):
+    """Characters of the definition and of each language file, by language code."""
+    sources = {}
+    definition = os.path.join(root, "resources", "mainapplication.xml")
+    if os.path.exists(definition):
+        sources["definition"] = xml_characters(definition)
+    lang_dir = os.path.join(root, "resources", "lang")
+    if os.path.isdir(lang_dir):
+        for name in sorted(os.listdir(lang_dir)):
+            if name.endswith(".xml"):
+                sources[name[:-4]] = xml_characters(os.path.join(lang_dir, name))
+    return sources
+
+
+def subset_font(path, font_number, unicodes, keep_layout):
+    options = subset.Options()
+    options.hinting = False
+    options.notdef_outline = True
+    options.recalc_timestamp = False
+    options.glyph_names = True
+    options.desubroutinize = True
+    options.name_IDs = ["*"]
+    options.name_languages = ["*"]
+    options.drop_tables += ["vhea", "vmtx", "VORG", "BASE", "MATH", "kern", "FFTM", "gasp", "DSIG"]
+    if not keep_layout:
+        options.drop_tables += ["GSUB", "GPOS", "GDEF"]
+    font = TTFont(path, fontNumber=font_number, recalcTimestamp=False)
+    subsetter = subset.Subsetter(options)
+    subsetter.populate(unicodes=unicodes)
+    subsetter.subset(font)
+    return font
+
+
+def cff_to_glyf(font):
+    """Replaces the cubic CFF outlines by quadratic TrueType ones."""
+    glyph_set = font.getGlyphSet()
+    order = font.getGlyphOrder()
+    glyf = newTable("glyf")
+    glyf.glyphOrder = order
+    glyf.glyphs = {}
+    for name in order:
+        pen = TTGlyphPen(None)
+        glyph_set[name].draw(Cu2QuPen(pen, max_err=1.0, reverse_direction=True))
+        glyf.glyphs[name] = pen.glyph()
+    font["loca"] = newTable("loca")
+    font["glyf"] = glyf
+    del font["CFF "]
+    font.sfntVersion = "\x00\x01\x00\x00"
+    font["head"].glyphDataFormat = 0
+    maxp = font["maxp"]
+    maxp.tableVersion = 0x00010000
+    for attr in (
+        "maxZones",
+        "maxTwilightPoints",
+        "maxStorage",
+        "maxFunctionDefs",
+        "maxInstructionDefs",
+        "maxStackElements",
+        "maxSizeOfInstructions",
+        "maxComponentElements",
+        "maxComponentDepth",
+        "maxPoints",
+        "maxContours",
+        "maxCompositePoints",
+        "maxCompositeContours",
+    ):
+        setattr(maxp, attr, 0)
+    maxp.maxZones = 1
+    post = font["post"]
+    post.formatType = 2.0
+    post.extraNames = []
+    post.mapping = {}
+    post.glyphOrder = order
+
+
+class Outline:
+    """Draws closed contours of straight lines and circles into a TrueType glyph.
+
+    Outer contours run clockwise, holes counter-clockwise (y grows upwards)."""
+
+    def __init__(self):
+        self.pen = TTGlyphPen(None)
+
+    def polygon(self, points):
+        self.pen.moveTo(points[0])
+        for point in points[1:]:
+            self.pen.lineTo(point)
+        self.pen.closePath()
+
+    def rect(self, x0, y0, x1, y1):
+        self.polygon([(x0, y0), (x0, y1), (x1, y1), (x1, y0)])
+
+    def circle(self, cx, cy, r, hole=False):
+        # Eight off-curve points; the implied on-curve points lie on the circle.
+        reach = r / math.cos(math.pi / 8)
+        angles = [math.pi / 8 + k * math.pi / 4 for k in range(8)]
+        if not hole:
+            angles.reverse()
+        points = [(round(cx + reach * math.cos(a)), round(cy + reach * math.sin(a))) for a in angles]
+        self.pen.qCurveTo(*points, None)
+        self.pen.closePath()
+
+    def quadratic_path(self, segments):
+        """segments: a start point, then (point,) for lines and (control, point) for curves."""
+        self.pen.moveTo(segments[0])
+        for segment in segments[1:]:
+            if len(segment) == 1:
+                self.pen.lineTo(segment[0])
+            else:
+                self.pen.qCurveTo(*segment)
+        self.pen.closePath()
+
+    def glyph(self):
+        return self.pen.glyph()
+
+
+def draw_bell():
+    """The limit-alarm mark: a bell with its clapper."""
+    outline = Outline()
+    outline.quadratic_path(
+        [
+            (130, 300),
+            ((130, 400),),
+            ((330, 460), (360, 700)),
+            ((360, 1000),),
+            ((360, 1380), (750, 1400)),
+            ((1140, 1380), (1140, 1000)),
+            ((1140, 700),),
+            ((1170, 460), (1370, 400)),
+            ((1370, 300),),
+        ]
+    )
+    outline.circle(750, 1440, 100)
+    outline.circle(750, 210, 140)
+    return outline.glyph(), 1500
+
+
+def draw_watch(bold):
+    """U+231A: a watch face with two hands, strap and crown."""
+    cx, cy, outer = 800, 700, 470
+    ring = 150 if bold else 110
+    hand = 70 if bold else 55
+    outline = Outline()
+    outline.circle(cx, cy, outer)
+    outline.circle(cx, cy, outer - ring, hole=True)
+    # Strap ends stop inside the ring so they don't cover the dial.
+    outline.rect(cx - 220, cy + 400, cx + 220, cy + 780)
+    outline.rect(cx - 220, cy - 700, cx + 220, cy - 400)
+    outline.rect(cx + outer - 20, cy - 60, cx + outer + 90, cy + 60)
+    outline.rect(cx - hand, cy - hand, cx + hand, cy + 250)
+    outline.rect(cx - hand, cy - hand, cx + 200, cy + hand)
+    return outline.glyph(), 1600
+
+
+def add_glyph(font, codepoint, name, glyph, advance):
+    glyf = font["glyf"]
+    order = list(font.getGlyphOrder())
+    order.append(name)
+    font.setGlyphOrder(order)
+    glyf.glyphOrder = order
+    glyf.glyphs[name] = glyph
+    glyph.recalcBounds(glyf)
+    font["hmtx"].metrics[name] = (advance, glyph.xMin)
+    for table in font["cmap"].tables:
+        if table.isUnicode():
+            table.cmap[codepoint] = name
+
+
+def set_names(font, style, copyright_text):
+    name = font["name"]
+    name.names = []
+    full = FAMILY if style == "Regular" else f"{FAMILY} {style}"
+    postscript = FAMILY.replace(" ", "") + "-" + style
+    records = {
+        0: copyright_text,
+        1: FAMILY,
+        2: style,
+        3: f"{VERSION};{postscript}",
+        4: full,
+        5: f"Version {VERSION}",
+        6: postscript,
+        13: "This Font Software is licensed under the SIL Open Font License, Version 1.1. "
+        "The parts taken from DejaVu Sans and Waree keep the Bitstream Vera licence "
+        "notices; see the licence files next to the font.",
+        14: "https://openfontlicense.org",
+    }
+    for name_id, text in records.items():
+        name.setName(text, name_id, 3, 1, 0x409)
+        name.setName(text, name_id, 1, 0, 0)
+
+
+def finish(font, base, style, copyright_text):
+    """Family names, style bits and the vertical metrics of the Latin base."""
+    bold = style == "Bold"
+    set_names(font, style, copyright_text)
+
+    font.recalcTimestamp = False
+    head = font["head"]
+    head.created = base["head"].created
+    head.modified = base["head"].created
+    head.fontRevision = float(VERSION)
+    head.macStyle = 1 if bold else 0
+
+    # Line spacing follows DejaVu Sans, so Latin text keeps its familiar height.
+    hhea = font["hhea"]
+    hhea.ascent = base["hhea"].ascent
+    hhea.descent = base["hhea"].descent
+    hhea.lineGap = base["hhea"].lineGap
+    os2 = font["OS/2"]
+    base_os2 = base["OS/2"]
+    if os2.version < 4:
+        os2.version = 4
+        os2.sxHeight = base_os2.sxHeight if base_os2.version >= 2 else 1120
+        os2.sCapHeight = base_os2.sCapHeight if base_os2.version >= 2 else 1493
+        os2.usDefaultChar = 0
+        os2.usBreakChar = 32
+        os2.usMaxContext = 0
+    os2.sTypoAscender = base_os2.sTypoAscender
+    os2.sTypoDescender = base_os2.sTypoDescender
+    os2.sTypoLineGap = base_os2.sTypoLineGap
+    os2.usWinAscent = base_os2.usWinAscent
+    os2.usWinDescent = base_os2.usWinDescent
+    os2.usWeightClass = 700 if bold else 400
+    os2.fsSelection = (os2.fsSelection & ~0b1100001) | (0b100000 if bold else 0b1000000)
+    os2.fsType = 0
+    os2.achVendID = "NONE"
+
+    # Glyph names are not needed at run time and cost space.
+    font["post"].formatType = 3.0
+    font["post"].underlinePosition = base["post"].underlinePosition
+    font["post"].underlineThickness = base["post"].underlineThickness
+
+    glyf = font["glyf"]
+    hmtx = font["hmtx"]
+    for name in font.getGlyphOrder():
+        glyph = glyf[name]
+        glyph.recalcBounds(glyf)
+        advance, _ = hmtx[name]
+        hmtx[name] = (advance, glyph.xMin if glyph.numberOfContours != 0 else 0)
+
+
+def build_face(style, sources, work_dir):
+    suffix = "" if style == "Regular" else "-Bold"
+    texts = set().union(*sources.values()) if sources else set()
+    zh = set().union(*(chars for code, chars in sources.items() if code.startswith("ZH")))
+
+    latin = expand(DEJAVU_BLOCKS) | {cp for cp in texts if not in_ranges(cp, CJK_RANGES)}
+    base = subset_font(DEJAVU.format(suffix), 0, latin, True)
+    latin_covered = set(base.getBestCmap())
+
+    thai = subset_font(WAREE.format(suffix), 0, expand([THAI_BLOCK]), True)
+    thai_covered = set(thai.getBestCmap())
+
+    # Everything else comes from Noto Sans CJK: what the Chinese texts use in
+    # the Chinese forms, the rest (kana, Japanese-only characters) in the
+    # Japanese forms.
+    wanted = (texts | expand(KANA_AND_PUNCTUATION)) - latin_covered - thai_covered
+    wanted -= {LIMIT_ALARM_MARK, WATCH}
+    chinese = {cp for cp in wanted if cp in zh}
+    japanese = wanted - chinese
+    noto = NOTO_CJK.format(style)
+    cjk_fonts = []
+    for face, chars in ((NOTO_SC, chinese), (NOTO_JP, japanese)):
+        font = subset_font(noto, face, chars, False)
+        cff_to_glyf(font)
+        scale_upem(font, TARGET_UPEM)
+        cjk_fonts.append(font)
+
+    bell, bell_advance = draw_bell()
+    add_glyph(base, LIMIT_ALARM_MARK, "uniE000", bell, bell_advance)
+    watch, watch_advance = draw_watch(style == "Bold")
+    add_glyph(base, WATCH, "uni231A", watch, watch_advance)
+
+    paths = []
+    for index, font in enumerate([base, thai, *cjk_fonts]):
+        path = os.path.join(work_dir, f"{style}-{index}.ttf")
+        font.save(path)
+        paths.append(path)
+    merged = Merger(options=MergeOptions(drop_tables=["name"])).merge(paths)
+    merged["name"] = base["name"]
+
+    copyright_text = "; ".join(
+        f["name"].getDebugName(0).strip() for f in (base, thai, cjk_fonts[0]) if f["name"].getDebugName(0)
+    )
+    finish(merged, TTFont(DEJAVU.format(suffix)), style, copyright_text)
+
+    missing = (texts | {ord(c) for c in REQUIRED_SYMBOLS}) - set(merged.getBestCmap())
+    missing = {cp for cp in missing if unicodedata.category(chr(cp)) not in ("Zl", "Zp")}
+    if missing:
+        listing = ", ".join(f"U+{cp:04X}" for cp in sorted(missing))
+        sys.exit(f"{style}: no glyph for {listing}")
+    return merged
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--output", default=OUTPUT)
+    parser.add_argument("--root", default=ROOT, help="repository whose texts are covered")
+    args = parser.parse_args()
+
+    sources = collect_texts(args.root)
+    if not any(code != "definition" for code in sources):
+        print("note: no language files found; building with the fixed character set", file=sys.stderr)
+
+    with tempfile.TemporaryDirectory() as work_dir:
+        faces = [build_face(style, sources, work_dir) for style in ("Regular", "Bold")]
+        collection = TTCollection()
+        collection.fonts = faces
+        collection.save(args.output, shareTables=True)
+
+    for target, source in LICENCES.items():
+        shutil.copyfile(source, os.path.join(HERE, target))
+
+    print(f"{args.output}: {os.path.getsize(args.output)} bytes, texts of {len(sources)} files")
+
+
+if __name__ == "__main__":
+    main()
