@@ -1,6 +1,7 @@
 #include "globals.h"
 
 #include "app/logging.h"
+#include "control/breathsimulationmodel.h"
 #include "display/fontcollection.h"
 #include "platform/iomanager.h"
 
@@ -25,7 +26,11 @@ void global_alloc()
     VASSERT(global::fonts != 0);
     QCoreApplication::processEvents();
 
-    // 3. Breath model: created here (setDefaults, reset) once BreathSimulationModel exists.
+    // 3. Breath model.
+    global::simulation = new BreathSimulationModel;
+    global::simulation->setDefaults();
+    global::simulation->reset();
+    VASSERT(global::simulation != 0);
     QCoreApplication::processEvents();
 
     // 4. Data pool: created here once DatenPool exists.
@@ -42,6 +47,8 @@ void global_alloc()
 void global_free()
 {
     // Deleted in reverse order of creation: data pool, breath model, fonts, repository.
+    delete global::simulation;
+    global::simulation = nullptr;
     delete global::fonts;
     global::fonts = nullptr;
 }

@@ -1,0 +1,220 @@
+#include "breathsimulationmodel.h"
+
+#include "platform/randomgenerator.h"
+
+#include <QDateTime>
+#include <cmath>
+
+namespace {
+
+constexpr int CPAP_ASB_MODE = 5;
+constexpr int PATIENT_EFFORT_CHANCE = 163; // of 32768: about one step in 200
+constexpr double VOLUME_FROM_FLOW = 0.33;
+
+constexpr quint8 PHASE_EXPIRATION = 0;
+constexpr quint8 PHASE_MANDATORY_INSPIRATION = 1;
+constexpr quint8 PHASE_PATIENT_EFFORT = 4;
+constexpr quint8 PHASE_TRIGGERED_INSPIRATION = 5;
+
+} // namespace
+
+BreathSimulationModel::BreathSimulationModel() = default;
+
+void BreathSimulationModel::setDefaults()
+{
+    stepCount = 0;
+    co2StepCount = 0;
+    ti = 2000;
+    te = 4000;
+    period = 6000;
+    vt = 700;
+    inspiration = 1;
+    co2Rising = 1;
+    stepMs = 10;
+    frequency = 10;
+    pinsp = 30;
+    peep = 0;
+    timeScale = 1;
+    settings.vt = 700;
+    settings.ti = 2000;
+    settings.pressure = 30;
+    settings.peep = 0;
+}
+
+void BreathSimulationModel::reset()
+{
+    RandomGenerator::instance()->seed(quint32(QDateTime::currentSecsSinceEpoch()));
+    flow = 0;
+    vte = 0;
+    vti = 0;
+    pressure = 0;
+    co2 = 0;
+    for (int i = 0; i < TABLE_SIZE; ++i)
+        expTable[size_t(i)] = int(std::exp(-0.028 * i) * 1000);
+    running = false;
+    apnoeaCount = 0;
+}
+
+void BreathSimulationModel::takeSettings(const Settings &values)
+{
+    settings = values;
+    pmax = values.pmax;
+}
+
+BreathSimulationModel::PoolValues BreathSimulationModel::readPool() const
+{
+    if (poolReader)
+        return poolReader();
+    // Wired when the DatenPool class exists: isVolumeControlled(-1), the current VT,
+    // TRIGGER_ON_OFF and TRIGGER_INSP, isAdjustable(TRIGGER_WINDOW, -1),
+    // DatenReduzieren::getExpirationProgress and getEffectiveTriggerWindow.
+    return PoolValues();
+}
+
+int BreathSimulationModel::nextRandom() const
+{
+    return RandomGenerator::instance()->next();
+}
+
+void BreathSimulationModel::advance(const PoolValues &pool)
+{
+    ti = settings.ti;
+    vt = settings.vt;
+    const unsigned volumeTime = unsigned(vt) * unsigned(ti);
+    if (volumeTime > 3000000u)
+        timeScale = 1;
+    else if (volumeTime > 1000000u)
+        timeScale = 2;
+    else if (volumeTime < 300001u)
+        timeScale = 4;
+    else
+        timeScale = 3;
+    frequency = settings.freq;
+    pinsp = settings.pressure;
+    peep = settings.peep;
+
+    period = frequency != 0 ? 60000 / frequency : 600000;
+    te = period - ti;
+
+    ++stepCount;
+    ++co2StepCount;
+
+    if (stepCount * stepMs >= (inspiration ? ti : te)) {
+        stepCount = 0;
+        co2StepCount = 0;
+        inspiration = inspiration ? 0 : 1;
+        co2Rising = 1;
+    }
+
+    if (!inspiration && co2Rising && stepCount * stepMs >= (te >> 1)) {
+        co2StepCount = 0;
+        co2Rising = 0;
+    }
+
+    // Pressure from the table, smoothed over the last 10 values.
+    const int k = timeScale * stepCount;
+    const int d = pinsp - peep;
+    int raw;
+    if (inspiration) {
+        if (k < 10)
+            raw = (k - 9) + d * (1000 - expTable[size_t(k)]) / 1000 + peep;
+        else if (k < TABLE_SIZE)
+            raw = d * (1000 - expTable[size_t(k)]) / 1000 + peep;
+        else
+            raw = pinsp;
+    } else {
+        raw = k < TABLE_SIZE ? d * expTable[size_t(k)] / 1000 + peep : peep;
+    }
+    pressureRing[size_t(pressureRingIndex)] = raw;
+    pressureRingIndex = (pressureRingIndex + 1) % int(pressureRing.size());
+    int pressureSum = 0;
+    for (int value : pressureRing)
+        pressureSum += value;
+    pressure = pressureSum / 10 - 1;
+
+    // Flow from the pressure changes of the last 20 steps.
+    flowRing[size_t(flowRingIndex)] = (pressure - previousPressure) * 100;
+    flowRingIndex = (flowRingIndex + 1) % int(flowRing.size());
+    previousPressure = pressure;
+    int flowSum = 0;
+    for (int value : flowRing)
+        flowSum += value;
+    flow = qBound(-FLOW_LIMIT, flowSum / 20, FLOW_LIMIT);
+
+    // Volumes at each phase change, scattered by +-6 %.
+    if (volumePhase != inspiration) {
+        volumePhase = inspiration;
+        const int r = nextRandom();
+        const double f = 1 + 0.06 * (1 - 2.0 * r / RandomGenerator::MAX);
+        if (inspiration) {
+            vte = pool.volumeControlled ? int(pool.currentVt * f)
+                                        : int(expirationFlowSum * f * VOLUME_FROM_FLOW);
+            inspirationFlowSum = 0;
+        } else {
+            vti = pool.volumeControlled ? int(pool.currentVt * f)
+                                        : int(inspirationFlowSum * f * VOLUME_FROM_FLOW);
+            expirationFlowSum = 0;
+        }
+    }
+    if (inspiration)
+        inspirationFlowSum += flow;
+    else
+        expirationFlowSum -= flow;
+}
+
+void BreathSimulationModel::cycle(qint16 &statusPressure, quint16 &ambientPressure, quint8 &phase,
+                                  quint16 &alarmFlags)
+{
+    const PoolValues pool = readPool();
+    advance(pool);
+
+    ambientPressure = AMBIENT_PRESSURE;
+    if (!running) {
+        statusPressure = 0;
+    } else {
+        statusPressure = qint16(qBound(-32768, pressure * 100, 32767));
+        const bool windowOpen = pool.triggerWindowAdjustable
+            && 100 - pool.expirationProgress < pool.effectiveTriggerWindow;
+        if (phase <= PHASE_TRIGGERED_INSPIRATION) {
+            if (inspiration) {
+                phase = PHASE_MANDATORY_INSPIRATION;
+            } else if (pool.spontaneousBreathing && nextRandom() < PATIENT_EFFORT_CHANCE) {
+                phase = PHASE_PATIENT_EFFORT;
+                if (windowOpen) {
+                    // A triggered breath: run on to the next inspiration at once.
+                    while (!inspiration)
+                        advance(pool);
+                    phase = PHASE_TRIGGERED_INSPIRATION;
+                }
+            } else {
+                phase = PHASE_EXPIRATION;
+            }
+        }
+    }
+
+    alarmFlags &= quint16(~FLAG_APNOEA);
+    if (pinsp >= pmax && !pool.volumeControlled)
+        alarmFlags |= FLAG_PRESSURE_LIMIT_HIGH;
+    else
+        alarmFlags &= quint16(~FLAG_PRESSURE_LIMIT_HIGH);
+
+    if (settings.praeoxy != 0 || (settings.mode != CPAP_ASB_MODE && frequency != 0)) {
+        apnoeaCount = 0;
+    } else {
+        if (apnoeaCount >= settings.apnoeTime * 100)
+            alarmFlags |= FLAG_APNOEA;
+        ++apnoeaCount;
+    }
+}
+
+int BreathSimulationModel::computeCo2()
+{
+    const int k = timeScale * co2StepCount;
+    if (inspiration)
+        co2 = 0;
+    else if (co2Rising)
+        co2 = quint8(k > TABLE_SIZE - 1 ? 40 : (40000 - expTable[size_t(k)] * 40) / 1000);
+    else
+        co2 = quint8(k > TABLE_SIZE - 1 ? 0 : expTable[size_t(k)] * 40 / 1000);
+    return co2;
+}
