@@ -158,7 +158,9 @@ void TestScreenFont::textFiles()
         font.setBold(bold);
         for (const QString &text : texts) {
             const QString problem = checkCovered(text, font);
-            QVERIFY2(problem.isEmpty(), qPrintable(problem + " in \"" + text + '"'));
+            QVERIFY2(problem.isEmpty(),
+                     qPrintable(problem + " in \"" + text
+                                + "\"; regenerate the font with resources/font/build_font.py"));
         }
     }
 }
