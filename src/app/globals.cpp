@@ -2,6 +2,7 @@
 
 #include "app/logging.h"
 #include "control/breathsimulationmodel.h"
+#include "datapool/repositoryutilities.h"
 #include "display/fontcollection.h"
 #include "platform/iomanager.h"
 
@@ -18,7 +19,9 @@ DatenPool *datenpool = nullptr;
 // Each step ends with one pass of event processing so the window stays responsive.
 void global_alloc()
 {
-    // 1. Repository: created here once RepositoryUtilities exists.
+    // 1. Repository: loads the definition.
+    global::repository = new RepositoryUtilities();
+    VASSERT(global::repository != 0);
     QCoreApplication::processEvents();
 
     // 2. Font collection.
@@ -51,4 +54,6 @@ void global_free()
     global::simulation = nullptr;
     delete global::fonts;
     global::fonts = nullptr;
+    delete global::repository;
+    global::repository = nullptr;
 }
