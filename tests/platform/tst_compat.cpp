@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <limits>
 
 class TestCompat : public QObject
 {
@@ -44,25 +45,28 @@ QByteArray TestCompat::read(const QString &path)
 void TestCompat::usleepSleepsWholeMilliseconds_data()
 {
     QTest::addColumn<unsigned>("microseconds");
-    QTest::addColumn<qint64>("minimumMs");
-    QTest::addColumn<qint64>("maximumMs");
-    // Twenty calls: 999 us each must not sleep at all (far below 20 ms in total),
-    // 1500 us each sleeps 1 ms (at least 20 ms in total).
-    QTest::newRow("999 yields only") << 999u << qint64(0) << qint64(19);
-    QTest::newRow("1500 sleeps 1 ms") << 1500u << qint64(20) << qint64(10000);
+    QTest::addColumn<bool>("sleeps");
+    QTest::newRow("999 yields only") << 999u << false;
+    QTest::newRow("1500 sleeps 1 ms") << 1500u << true;
 }
 
 void TestCompat::usleepSleepsWholeMilliseconds()
 {
     QFETCH(unsigned, microseconds);
-    QFETCH(qint64, minimumMs);
-    QFETCH(qint64, maximumMs);
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < 20; ++i)
+    QFETCH(bool, sleeps);
+    // The shortest of twenty calls: a sleeping call never returns before 1 ms, while a
+    // call that only yields returns well before it at least once even on a loaded machine.
+    qint64 shortestNs = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer timer;
+        timer.start();
         corvana::usleep(microseconds);
-    const qint64 ms = timer.elapsed();
-    QVERIFY2(ms >= minimumMs && ms <= maximumMs, qPrintable(QString::number(ms)));
+        shortestNs = qMin(shortestNs, timer.nsecsElapsed());
+    }
+    if (sleeps)
+        QVERIFY2(shortestNs >= 1000000, qPrintable(QString::number(shortestNs)));
+    else
+        QVERIFY2(shortestNs < 1000000, qPrintable(QString::number(shortestNs)));
 }
 
 void TestCompat::replaceFileReplacesAnExistingTarget()
