@@ -4,18 +4,32 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace DataDirectory {
 
+namespace {
+constexpr QFileDevice::Permissions OWNER_ONLY
+    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+}
+
 bool ensurePrivateDirectory(const QString &path)
 {
-    if (!QDir().mkpath(path)) {
-        VLOG_ERROR("cannot create directory '%s'", qUtf8Printable(path));
+    // The leaf is created owner-only from the start, so it is never readable by others.
+    if (!QFileInfo(path).isDir()) {
+        QDir dir;
+        const QString parent = QFileInfo(path).absolutePath();
+        if (!dir.mkpath(parent) || (!dir.mkdir(path, OWNER_ONLY) && !QFileInfo(path).isDir())) {
+            VLOG_ERROR("cannot create directory '%s'", qUtf8Printable(path));
+            return false;
+        }
+    }
+    if (!QFile::setPermissions(path, OWNER_ONLY)) {
+        VLOG_ERROR("cannot restrict directory '%s'", qUtf8Printable(path));
         return false;
     }
-    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                         | QFileDevice::ExeOwner);
+    return true;
 }
 
 QString dataPath()
@@ -32,6 +46,13 @@ QString usbPath()
     QString path = qEnvironmentVariable("CORVANA_USB_DIR");
     if (path.isEmpty())
         path = dataPath() + QStringLiteral("/usb");
+    ensurePrivateDirectory(path);
+    return path;
+}
+
+QString tempPath()
+{
+    const QString path = dataPath() + QStringLiteral("/tmp");
     ensurePrivateDirectory(path);
     return path;
 }

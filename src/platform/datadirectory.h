@@ -7,6 +7,8 @@
 namespace DataDirectory {
 QString dataPath();
 QString usbPath();
+// Private scratch space inside the data directory.
+QString tempPath();
 // Creates the directory (and its parents) and restricts it to its owner.
 bool ensurePrivateDirectory(const QString &path);
 } // namespace DataDirectory
