@@ -52,7 +52,8 @@ public:
     virtual int getFreeSpace(const char *path);
     virtual const char *prepareUpdate(const char *updateFile, int *result);
     virtual void syncStorage();
-    // getSensors, createSensors and deleteSensors join here with the sensor interface.
+    // getSensors, createSensors and deleteSensors: wired when the SensorInterface class exists
+    // (at most one interface; a second createSensors logs "already exists!" and returns it).
     virtual void writeErrorLog(const QString &entry, const QString &header);
     virtual void writeAlarmLog(const QString &entry, const QString &header);
     virtual void startLogging();
@@ -83,6 +84,12 @@ public:
 
     BluetoothAdapter *getBluetoothAdapter() const { return btAdapter; }
 
+    // The Bluetooth module; null when the platform has none (always on the desktop). Not owned.
+    BluetoothAdapter *btAdapter = nullptr;
+    // Operating time in seconds banked by the last stopLogging; also set when stored data is
+    // loaded. Atomic: worker threads read the uptime too.
+    std::atomic<quint32> uptimeBase {0};
+
 signals:
     void command(IoManager::Command command);
 
@@ -90,12 +97,9 @@ protected:
     // Monotonic milliseconds the clock is measured against; tests substitute their own.
     virtual qint64 monotonicMs() const;
 
-    BluetoothAdapter *btAdapter = nullptr;
-
 private:
     std::atomic<bool> failure {false};
     QElapsedTimer monotonic;
     // Monotonic time of the last clock start, -1 while the clock is not running.
     std::atomic<qint64> clockStart {-1};
-    std::atomic<quint32> uptimeBase {0};
 };
