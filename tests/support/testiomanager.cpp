@@ -51,9 +51,51 @@ void TestIoManager::setAlarmLed(bool on)
     alarmLed.append(on);
 }
 
+void TestIoManager::setDeviceActive(bool active)
+{
+    deviceActive.append(active);
+}
+
+void TestIoManager::enterStandby()
+{
+    ++standbyCount;
+}
+
+void TestIoManager::powerOff()
+{
+    ++powerOffCount;
+}
+
+bool TestIoManager::setDateTime(qint64 time)
+{
+    dateTimes.append(time);
+    return dateTimeResult;
+}
+
 void TestIoManager::sendDeviceFailure()
 {
     ++deviceFailures;
+}
+
+bool TestIoManager::isPowerOnRequested()
+{
+    return powerOnRequested;
+}
+
+void TestIoManager::startLogging()
+{
+    ++startLoggingCount;
+}
+
+void TestIoManager::stopLogging()
+{
+    ++stopLoggingCount;
+    IoManager::stopLogging();
+}
+
+void TestIoManager::notifyFactoryDefaults()
+{
+    ++factoryDefaultsCount;
 }
 
 int TestIoManager::getFreeSpace(const char *)
@@ -86,5 +128,12 @@ void TestIoManager::clearRecords()
     brightness.clear();
     muteLed.clear();
     alarmLed.clear();
+    deviceActive.clear();
+    dateTimes.clear();
     deviceFailures = 0;
+    standbyCount = 0;
+    powerOffCount = 0;
+    startLoggingCount = 0;
+    stopLoggingCount = 0;
+    factoryDefaultsCount = 0;
 }

@@ -6,7 +6,7 @@
 #include <QString>
 
 // The platform layer of the tests: records what the system hands to the platform and
-// lets a test set the clock, the free space and the battery record.
+// lets a test set the clock, the free space, the battery record and a few answers.
 class TestIoManager : public IoManager
 {
     Q_OBJECT
@@ -34,8 +34,16 @@ public:
     void setBrightness(int brightness) override;
     void setMuteLed(bool on) override;
     void setAlarmLed(bool on) override;
+    void setDeviceActive(bool active) override;
+    void enterStandby() override;
+    void powerOff() override;
+    bool setDateTime(qint64 time) override;
     void sendDeviceFailure() override;
+    bool isPowerOnRequested() override;
     int getFreeSpace(const char *path) override;
+    void startLogging() override;
+    void stopLogging() override;
+    void notifyFactoryDefaults() override;
     kavix_battery_info getBatteryInfo() override;
 
     // The clock reads this monotonic time (ms); advance it to move the clock.
@@ -43,6 +51,8 @@ public:
     void advanceMs(qint64 ms) { fakeMonotonic += ms; }
     void setFreeSpace(int bytes) { freeSpace = bytes; }
     void setBatteryInfo(const kavix_battery_info &info) { battery = info; }
+    void setDateTimeResult(bool ok) { dateTimeResult = ok; }
+    void setPowerOnRequested(bool requested) { powerOnRequested = requested; }
 
     // Lines whose text contains the fragment.
     int countLines(const QString &fragment, int level = -1) const;
@@ -56,7 +66,14 @@ public:
     QList<int> brightness;
     QList<bool> muteLed;
     QList<bool> alarmLed;
+    QList<bool> deviceActive;
+    QList<qint64> dateTimes;
     int deviceFailures = 0;
+    int standbyCount = 0;
+    int powerOffCount = 0;
+    int startLoggingCount = 0;
+    int stopLoggingCount = 0;
+    int factoryDefaultsCount = 0;
 
 protected:
     qint64 monotonicMs() const override { return fakeMonotonic; }
@@ -66,4 +83,6 @@ private:
     qint64 fakeMonotonic = 0;
     int freeSpace = DEFAULT_FREE_SPACE;
     kavix_battery_info battery;
+    bool dateTimeResult = true;
+    bool powerOnRequested = true;
 };
