@@ -1,0 +1,33 @@
+#include "sensordata.h"
+
+#include "control/xccommandack.h"
+#include "control/xcstatusdata.h"
+
+SensorData::SensorData(const SyTavenData &syTaven, const XcMeasuredData &co2,
+                       const XcStatusData &status, XcCommandAck *ack)
+    : syTaven(syTaven)
+    , co2(co2)
+    , pressure(float(status.pressure) / 100.0f)
+    , o2Concentration(status.o2Concentration)
+    , xcErrorNumber(status.xcErrorNumber)
+    , phase(status.phase)
+    , expirationStart(status.expirationStart)
+    , inspirationStart(status.inspirationStart)
+    , cmdAck(ack)
+{
+}
+
+SensorData::~SensorData()
+{
+    // The rest of the chain is unlinked one by one, so a long chain needs no deep recursion.
+    SensorData *rest = next;
+    while (rest) {
+        SensorData *following = rest->next;
+        rest->next = nullptr;
+        delete rest;
+        rest = following;
+    }
+    delete cmdAck;
+    // The test-data record is deleted here once XcTestData (service mode) exists; no record
+    // of the normal road carries one.
+}
