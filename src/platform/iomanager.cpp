@@ -119,6 +119,30 @@ const char *IoManager::prepareUpdate(const char *, int *)
 }
 
 void IoManager::syncStorage() { }
+
+SensorInterface *IoManager::getSensors()
+{
+    return sensors.get();
+}
+
+SensorInterface *IoManager::createSensors(SensorInterface::Service::State state)
+{
+    if (sensors) {
+        VLOG_ERROR("already exists!");
+        return sensors.get();
+    }
+    sensors = std::make_unique<SensorInterface>(state);
+    return sensors.get();
+}
+
+bool IoManager::deleteSensors()
+{
+    if (!sensors)
+        return false;
+    sensors.reset();
+    return true;
+}
+
 void IoManager::writeErrorLog(const QString &, const QString &) { }
 void IoManager::writeAlarmLog(const QString &, const QString &) { }
 void IoManager::startLogging() { }

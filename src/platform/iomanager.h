@@ -1,11 +1,13 @@
 #pragma once
 
+#include "control/sensorinterface.h"
 #include "platform/kavixbatteryinfo.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <memory>
 
 class BluetoothAdapter;
 class KaviProcess;
@@ -52,8 +54,10 @@ public:
     virtual int getFreeSpace(const char *path);
     virtual const char *prepareUpdate(const char *updateFile, int *result);
     virtual void syncStorage();
-    // getSensors, createSensors and deleteSensors: wired when the SensorInterface class exists
-    // (at most one interface; a second createSensors logs "already exists!" and returns it).
+    // The sensor interface: at most one, owned by the platform object.
+    virtual SensorInterface *getSensors();
+    virtual SensorInterface *createSensors(SensorInterface::Service::State state);
+    virtual bool deleteSensors();
     virtual void writeErrorLog(const QString &entry, const QString &header);
     virtual void writeAlarmLog(const QString &entry, const QString &header);
     virtual void startLogging();
@@ -98,6 +102,7 @@ protected:
     virtual qint64 monotonicMs() const;
 
 private:
+    std::unique_ptr<SensorInterface> sensors;
     std::atomic<bool> failure {false};
     QElapsedTimer monotonic;
     // Monotonic time of the last clock start, -1 while the clock is not running.
