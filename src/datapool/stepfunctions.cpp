@@ -14,9 +14,6 @@ constexpr float CO2_FACTOR_MMHG = 13.161143f;
 constexpr float CO2_FACTOR_VOLPERCENT = 10.0f;
 constexpr float CO2_FACTOR_KPA = 9.871668f;
 
-constexpr int MODE_PREOXYGENATION = 12;
-constexpr int MODE_INHALATION = 13;
-
 // One band of a band rule: probes up to and including `last` use `step`.
 struct Band
 {
@@ -181,9 +178,9 @@ StepFunction stepFunctionForParameter(int id)
 
 StepFunction praeoxyStepFunctionForMode(int mode)
 {
-    if (mode == MODE_PREOXYGENATION)
+    if (mode == Modus::PREOXYGENATION)
         return stepPraeoxyPreoxygenation;
-    if (mode == MODE_INHALATION)
+    if (mode == Modus::INHALATION)
         return stepPraeoxyInhalation;
     return nullptr;
 }
