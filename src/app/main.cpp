@@ -1,5 +1,5 @@
 #include "app/globals.h"
-#include "platform/iomanager.h"
+#include "shell/skin.h"
 
 #include <QApplication>
 
@@ -9,9 +9,10 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("corvana"));
     initCorvanaResources();
 
-    // The device window (which owns the platform object and switches the device on)
-    // takes this place when it exists.
-    IoManager platform;
+    // The skin owns the platform object and switches the device on; it is destroyed (and
+    // the device switched off) before the application.
+    Skin skin(QStringLiteral(":/Resources/corvana.xml"));
+    skin.show();
 
     return app.exec();
 }

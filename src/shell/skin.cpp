@@ -1,0 +1,386 @@
+#include "skin.h"
+
+#include "app/globals.h"
+#include "app/logging.h"
+#include "shell/blankdevicescreen.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDomDocument>
+#include <QFile>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const QString RESOURCE_FOLDER = QStringLiteral(":/Resources/");
+const QString FONT_FILE = QStringLiteral(":kavixsans.ttf");
+
+} // namespace
+
+Skin::Skin(const QString &skinFile)
+    : QWidget(nullptr)
+    , operatorModeBox(QStringLiteral("Operator-Menu"), this)
+{
+    Q_INIT_RESOURCE(skin);
+
+    setWindowFlags(Qt::FramelessWindowHint);
+    setWindowTitle(QStringLiteral("Corvana Transport"));
+
+    const QString fn = FONT_FILE;
+    if (QFile::exists(fn)) {
+        if (QFontDatabase::addApplicationFont(fn) == -1)
+            logging::checkFailed(Q_FUNC_INFO, __LINE__,
+                                 "QFontDatabase::addApplicationFont(fn) == -1");
+    } else {
+        VLOG_INFO("font file %s not found, using the system fonts", qPrintable(fn));
+    }
+
+    cursorNames = {
+        {QStringLiteral("Arrow"), Qt::ArrowCursor},
+        {QStringLiteral("UpArrow"), Qt::UpArrowCursor},
+        {QStringLiteral("Cross"), Qt::CrossCursor},
+        {QStringLiteral("Wait"), Qt::WaitCursor},
+        {QStringLiteral("Ibeam"), Qt::IBeamCursor},
+        {QStringLiteral("SizeVer"), Qt::SizeVerCursor},
+        {QStringLiteral("SizeHor"), Qt::SizeHorCursor},
+        {QStringLiteral("SizeBDiag"), Qt::SizeBDiagCursor},
+        {QStringLiteral("SizeFDiag"), Qt::SizeFDiagCursor},
+        {QStringLiteral("SizeAll"), Qt::SizeAllCursor},
+        {QStringLiteral("Blank"), Qt::BlankCursor},
+        {QStringLiteral("SplitV"), Qt::SplitVCursor},
+        {QStringLiteral("SplitH"), Qt::SplitHCursor},
+        {QStringLiteral("PointingHand"), Qt::PointingHandCursor},
+        {QStringLiteral("Forbidden"), Qt::ForbiddenCursor},
+        {QStringLiteral("WhatsThis"), Qt::WhatsThisCursor},
+        {QStringLiteral("Busy"), Qt::BusyCursor},
+    };
+
+    readSkinFile(skinFile);
+
+    upPicture.load(RESOURCE_FOLDER + upPictureName);
+    downPicture.load(RESOURCE_FOLDER + downPictureName);
+    setFixedSize(upPicture.size());
+    setMouseTracking(true);
+
+    shutdownTimer = new QTimer(this);
+    shutdownTimer->setObjectName(QStringLiteral("shutdownTimer"));
+    shutdownTimer->setSingleShot(true);
+    VASSERT(connect(shutdownTimer, &QTimer::timeout, this, &Skin::shutdown, Qt::DirectConnection));
+
+    serviceMode = QCoreApplication::arguments().contains(QStringLiteral("--sm"));
+
+    QFont boxFont(QStringLiteral("Sans Serif"), 16, QFont::Bold);
+    operatorModeBox.setFont(boxFont);
+    QPalette palette = operatorModeBox.palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::WindowText, Qt::white);
+    operatorModeBox.setPalette(palette);
+    operatorModeBox.adjustSize();
+    operatorModeBox.move(140, 718);
+    operatorModeBox.setFocusPolicy(Qt::NoFocus);
+    VASSERT(connect(&operatorModeBox, &QCheckBox::stateChanged, this, &Skin::checkStateChanged));
+
+    powerOn(true);
+}
+
+Skin::~Skin()
+{
+    destroying = true;
+    deferred.clear();
+    upPicture = QPixmap();
+    downPicture = QPixmap();
+    pressedArea = nullptr;
+    hoverArea = nullptr;
+    powerArea = nullptr;
+    pressed = false;
+    areas.clear();
+    powerOn(false);
+    Q_CLEANUP_RESOURCE(skin);
+}
+
+void Skin::readSkinFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "Failed to open skin file '%s'", qPrintable(fileName));
+        std::fflush(stderr);
+        std::exit(1);
+    }
+
+    QDomDocument doc;
+    QString errorMessage;
+    int errorLine = 0;
+    if (!doc.setContent(&file, &errorMessage, &errorLine)) {
+        qDebug("Error reading skin file at line %d: %s.", errorLine, qPrintable(errorMessage));
+        return;
+    }
+    const QDomElement root = doc.documentElement();
+    if (root.tagName() != QLatin1String("skin")) {
+        qDebug("Expected 'skin' element");
+        return;
+    }
+
+    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.tagName() == QLatin1String("images")) {
+            upPictureName = e.attribute(QStringLiteral("up"));
+            downPictureName = e.attribute(QStringLiteral("down"));
+            screenRectangle = QRect(e.attribute(QStringLiteral("viewX")).toInt(),
+                                    e.attribute(QStringLiteral("viewY")).toInt(),
+                                    e.attribute(QStringLiteral("viewW")).toInt(),
+                                    e.attribute(QStringLiteral("viewH")).toInt());
+        } else if (e.tagName() == QLatin1String("area")) {
+            readArea(e);
+        }
+    }
+}
+
+void Skin::readArea(const QDomElement &element)
+{
+    auto area = std::make_unique<SkinArea>();
+    area->name = element.attribute(QStringLiteral("name"));
+
+    const QKeySequence sequence(element.attribute(QStringLiteral("key")));
+    // A name the parser does not know comes back as Key_unknown, which is no key either.
+    if (sequence.count() == 1 && sequence[0].key() != Qt::Key_unknown) {
+        area->keyCode = sequence[0].key();
+    } else {
+        std::fprintf(stderr, "Invalid key code for area '%s'\n", qPrintable(area->name));
+        area->keyCode = 0;
+    }
+
+    area->cursorShape
+        = cursorNames.value(element.attribute(QStringLiteral("cursor")), Qt::PointingHandCursor);
+
+    for (QDomElement r = element.firstChildElement(QStringLiteral("rect")); !r.isNull();
+         r = r.nextSiblingElement(QStringLiteral("rect"))) {
+        area->rect = QRect(
+            r.attribute(QStringLiteral("x")).toInt(), r.attribute(QStringLiteral("y")).toInt(),
+            r.attribute(QStringLiteral("w")).toInt(), r.attribute(QStringLiteral("h")).toInt());
+    }
+
+    if (element.attribute(QStringLiteral("powerbutton")) == QLatin1String("1"))
+        powerArea = area.get();
+    areas.push_back(std::move(area));
+}
+
+SkinArea *Skin::areaAt(const QPoint &position) const
+{
+    for (const auto &area : areas) {
+        if (area->rect.contains(position))
+            return area.get();
+    }
+    return nullptr;
+}
+
+void Skin::sendKey(QEvent::Type type, int keyCode)
+{
+    if (!device)
+        return;
+    QCoreApplication::postEvent(device,
+                                new QKeyEvent(type, keyCode, Qt::NoModifier, QString(), false, 1));
+}
+
+void Skin::powerOn(bool on)
+{
+    if (switching) {
+        // global_alloc processes events while the objects are half built: a request that
+        // arrives then waits until the switch is complete.
+        deferred.append([this, on] { powerOn(on); });
+        return;
+    }
+    if (on == (device != nullptr))
+        return;
+
+    switching = true;
+    if (on)
+        switchOn();
+    else
+        switchOff();
+    switching = false;
+    runDeferred();
+}
+
+void Skin::switchOn()
+{
+    global_alloc();
+
+    // The data pool's flags are set here once DatenPool exists: saveXmlToo (its simulation
+    // flag) on, showStartNotices off, savingEnabled on.
+
+    // Once DatenPool exists: when factoryDefaultsLoaded is still set, activate
+    // languageCodeOfLocale(QLocale::system().name()); when that fails, the language that
+    // languageWithSamePrefix() finds in the data pool's language list.
+
+    // CServiceMode (serviceMode) or CorvanaTransportSteuernView take this place once they
+    // exist.
+    device = new BlankDeviceScreen(this);
+    device->move(screenRectangle.topLeft());
+    device->setFocusPolicy(Qt::StrongFocus);
+    device->show();
+    device->setFocus(Qt::OtherFocusReason);
+
+    // The developer menu is told the new device widget here once PopupMenu exists.
+}
+
+void Skin::switchOff()
+{
+    // Cleared before the delete: events processed by the widget's destructors must not
+    // reach a half-destroyed widget.
+    QWidget *old = device;
+    device = nullptr;
+    delete old;
+
+    // The developer menu gets the skin back as its widget here once PopupMenu exists.
+
+    global_free();
+}
+
+void Skin::whenIdle(std::function<void()> action)
+{
+    if (switching)
+        deferred.append(std::move(action));
+    else
+        action();
+}
+
+void Skin::runDeferred()
+{
+    if (runningDeferred)
+        return;
+    runningDeferred = true;
+    while (!deferred.isEmpty() && !switching && !destroying)
+        deferred.takeFirst()();
+    runningDeferred = false;
+}
+
+void Skin::shutdown()
+{
+    powerOn(false);
+}
+
+void Skin::checkStateChanged(int state)
+{
+    if (switching) {
+        deferred.append([this, state] { checkStateChanged(state); });
+        return;
+    }
+    serviceMode = (state == Qt::Checked);
+    if (device) {
+        powerOn(false);
+        powerOn(true);
+    }
+}
+
+bool Skin::isMuteLedOn() const
+{
+    // Read from the SimIoManager once it exists.
+    return false;
+}
+
+void Skin::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton) {
+        // The developer menu opens here at event->globalPosition() once PopupMenu exists.
+        return;
+    }
+
+    pressed = false;
+    const QPoint position = event->position().toPoint();
+    if (SkinArea *area = areaAt(position)) {
+        pressed = true;
+        pressedArea = area;
+        currentKey = area->keyCode;
+        if (currentKey != 0)
+            sendKey(QEvent::KeyPress, currentKey);
+        update(area->rect);
+        if (area == powerArea) {
+            if (device)
+                shutdownTimer->start(POWER_OFF_HOLD_MS);
+            else
+                powerOn(true);
+        }
+    }
+    pressPosition = position;
+}
+
+void Skin::mouseReleaseEvent(QMouseEvent *)
+{
+    if (!pressed)
+        return;
+    if (currentKey != 0)
+        sendKey(QEvent::KeyRelease, currentKey);
+    pressed = false;
+    shutdownTimer->stop();
+
+    SkinArea *area = pressedArea;
+    if (area->name.contains(QLatin1String("CLOSE"))) {
+        whenIdle([this] {
+            powerOn(false);
+            close();
+        });
+    }
+    update(area->rect);
+}
+
+void Skin::mouseMoveEvent(QMouseEvent *event)
+{
+    const Qt::MouseButtons buttons = event->buttons();
+    if (buttons == Qt::NoButton) {
+        SkinArea *area = areaAt(event->position().toPoint());
+        if (area) {
+            if (area != hoverArea) {
+                hoverArea = area;
+                setCursor(Qt::CursorShape(area->cursorShape));
+            }
+        } else if (hoverArea) {
+            hoverArea = nullptr;
+            setCursor(Qt::ArrowCursor);
+        }
+    } else if (buttons == Qt::LeftButton && !pressed) {
+        move(event->globalPosition().toPoint() - pressPosition);
+    }
+}
+
+void Skin::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, upPicture);
+    if (pressed && pressedArea && !downPicture.isNull())
+        painter.drawPixmap(pressedArea->rect, downPicture, pressedArea->rect);
+    painter.setBrush(isMuteLedOn() ? Qt::yellow : Qt::white);
+    painter.drawEllipse(ledRect);
+}
+
+void Skin::closeEvent(QCloseEvent *event)
+{
+    if (switching) {
+        event->ignore();
+        deferred.append([this] { close(); });
+        return;
+    }
+    event->accept();
+    QCoreApplication::exit(0);
+}
+
+QString Skin::languageCodeOfLocale(const QString &localeName)
+{
+    return localeName.toUpper().replace(QLatin1Char('_'), QLatin1Char('-'));
+}
+
+QString Skin::languageWithSamePrefix(const QString &code, const QStringList &languages)
+{
+    const QString prefix = code.left(3);
+    for (const QString &language : languages) {
+        if (language.left(3) == prefix)
+            return language;
+    }
+    return QString();
+}

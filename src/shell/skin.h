@@ -1,0 +1,108 @@
+#pragma once
+
+#include "platform/iomanager.h"
+#include "shell/skinarea.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QList>
+#include <QMap>
+#include <QPixmap>
+#include <QPoint>
+#include <QRect>
+#include <QRectF>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QDomElement;
+class QTimer;
+
+// The program's window: the picture of the device's front with its clickable keys, the
+// device screen inside it, and the switch that turns the simulated device on and off.
+class Skin : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // How long the power area is held before the device switches off.
+    static constexpr int POWER_OFF_HOLD_MS = 2000;
+
+    // Reads the skin file and switches the device on. A skin file that cannot be opened
+    // ends the program with exit status 1.
+    explicit Skin(const QString &skinFile);
+    ~Skin() override;
+
+    // Switches the simulated device on (global objects, then the device widget) or off
+    // (the device widget, then the global objects).
+    void powerOn(bool on);
+
+    // The language code for a locale name: upper case, underscores as hyphens ("de_AT" ->
+    // "DE-AT").
+    static QString languageCodeOfLocale(const QString &localeName);
+    // The first language whose first three characters are those of the code ("DE-AT" finds
+    // "DE-DE"); empty when there is none.
+    static QString languageWithSamePrefix(const QString &code, const QStringList &languages);
+
+    const std::vector<std::unique_ptr<SkinArea>> &skinAreas() const { return areas; }
+    const SkinArea *powerButtonArea() const { return powerArea; }
+    QWidget *deviceWidget() const { return device; }
+    QRect screenRect() const { return screenRectangle; }
+    bool isServiceMode() const { return serviceMode; }
+    // True while the device is being switched on or off.
+    bool isSwitching() const { return switching; }
+
+public slots:
+    void shutdown();
+    void checkStateChanged(int state);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void readSkinFile(const QString &fileName);
+    void readArea(const QDomElement &element);
+    SkinArea *areaAt(const QPoint &position) const;
+    void sendKey(QEvent::Type type, int keyCode);
+    void switchOn();
+    void switchOff();
+    bool isMuteLedOn() const;
+    // Runs the action now, or once the switch in progress is complete.
+    void whenIdle(std::function<void()> action);
+    void runDeferred();
+
+    QPoint pressPosition;
+    bool pressed = false;
+    int currentKey = 0;
+    SkinArea *pressedArea = nullptr;
+    SkinArea *hoverArea = nullptr;
+    QString upPictureName;
+    QString downPictureName;
+    QPixmap upPicture;
+    QPixmap downPicture;
+    std::vector<std::unique_ptr<SkinArea>> areas;
+    SkinArea *powerArea = nullptr;
+    QTimer *shutdownTimer = nullptr;
+    QMap<QString, int> cursorNames;
+    QWidget *device = nullptr;
+    bool serviceMode = false;
+    // Becomes the SimIoManager once it exists.
+    IoManager platform;
+    QRect screenRectangle;
+    QRectF ledRect {1005, 213, 15, 15};
+    // The developer menu (PopupMenu) joins here once it exists.
+    QCheckBox operatorModeBox;
+
+    bool switching = false;
+    bool runningDeferred = false;
+    bool destroying = false;
+    // Requests that arrived while the device was being switched, in arrival order.
+    QList<std::function<void()>> deferred;
+};
