@@ -5,6 +5,7 @@
 #include "support/testmain.h"
 
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -79,6 +80,12 @@ bool allGlobalDeviceObjectsNull()
     return !global::repository && !global::fonts && !global::simulation && !global::datenpool;
 }
 
+// The data pool joins the check once DatenPool exists.
+bool globalDeviceObjectsBuilt()
+{
+    return global::repository && global::fonts && global::simulation;
+}
+
 int deviceScreens(const Skin &skin)
 {
     return skin.findChildren<BlankDeviceScreen *>(QString(), Qt::FindDirectChildrenOnly).size();
@@ -101,6 +108,7 @@ class TestSkin : public QObject
     Q_OBJECT
 
 private slots:
+    void addsTheDeviceFont();
     void areasOfTheCompiledInSkin_data();
     void areasOfTheCompiledInSkin();
     void windowAndPictures();
@@ -251,6 +259,14 @@ void TestSkin::deviceWidgetSitsInTheScreenRectangle()
     QVERIFY(!skin.isSwitching());
 }
 
+// Runs first: no skin has been built in this process yet.
+void TestSkin::addsTheDeviceFont()
+{
+    QVERIFY(!QFontDatabase::families().contains(QStringLiteral("Kavix Sans")));
+    Skin skin(SKIN_FILE);
+    QVERIFY(QFontDatabase::families().contains(QStringLiteral("Kavix Sans")));
+}
+
 void TestSkin::clickPostsPressAndRelease_data()
 {
     QTest::addColumn<QPoint>("position");
@@ -334,6 +350,7 @@ void TestSkin::holdingPowerSwitchesOffAndAPressSwitchesOn()
     auto *timer = skin.findChild<QTimer *>(QStringLiteral("shutdownTimer"));
     QVERIFY(timer);
 
+    QVERIFY(globalDeviceObjectsBuilt());
     const QPoint power(870, 620);
     press(skin, power);
     QVERIFY(timer->isActive());
@@ -353,6 +370,7 @@ void TestSkin::holdingPowerSwitchesOffAndAPressSwitchesOn()
     press(skin, power);
     QWidget *second = skin.deviceWidget();
     QVERIFY(second);
+    QVERIFY(globalDeviceObjectsBuilt());
     QVERIFY(!skin.isSwitching());
     QVERIFY(!timer->isActive());
     QCOMPARE(deviceScreens(skin), 1);
