@@ -27,6 +27,7 @@ const QString FONT_FILE = QStringLiteral(":kavixsans.ttf");
 
 Skin::Skin(const QString &skinFile)
     : QWidget(nullptr)
+    , platform(this)
     , operatorModeBox(QStringLiteral("Operator-Menu"), this)
 {
     Q_INIT_RESOURCE(skin);
@@ -279,12 +280,6 @@ void Skin::checkStateChanged(int state)
     }
 }
 
-bool Skin::isMuteLedOn() const
-{
-    // Read from the SimIoManager once it exists.
-    return false;
-}
-
 void Skin::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::RightButton) {
@@ -355,7 +350,7 @@ void Skin::paintEvent(QPaintEvent *)
     painter.drawPixmap(0, 0, upPicture);
     if (pressed && pressedArea && !downPicture.isNull())
         painter.drawPixmap(pressedArea->rect, downPicture, pressedArea->rect);
-    painter.setBrush(isMuteLedOn() ? Qt::yellow : Qt::white);
+    painter.setBrush(platform.isMuteLedOn() ? Qt::yellow : Qt::white);
     painter.drawEllipse(ledRect);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/iomanager.h"
+#include "platform/simiomanager.h"
 #include "shell/skinarea.h"
 
 #include <QCheckBox>
@@ -73,7 +73,6 @@ private:
     void sendKey(QEvent::Type type, int keyCode);
     void switchOn();
     void switchOff();
-    bool isMuteLedOn() const;
     // Runs the action now, or once the switch in progress is complete.
     void whenIdle(std::function<void()> action);
     void runDeferred();
@@ -93,8 +92,7 @@ private:
     QMap<QString, int> cursorNames;
     QWidget *device = nullptr;
     bool serviceMode = false;
-    // Becomes the SimIoManager once it exists.
-    IoManager platform;
+    SimIoManager platform;
     QRect screenRectangle;
     QRectF ledRect {1005, 213, 15, 15};
     // The developer menu (PopupMenu) joins here once it exists.

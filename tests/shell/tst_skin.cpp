@@ -1,4 +1,5 @@
 #include "app/globals.h"
+#include "platform/simiomanager.h"
 #include "shell/blankdevicescreen.h"
 #include "shell/skin.h"
 #include "support/stderrcapture.h"
@@ -113,6 +114,7 @@ private slots:
     void areasOfTheCompiledInSkin();
     void windowAndPictures();
     void deviceWidgetSitsInTheScreenRectangle();
+    void platformLivesWithTheSkin();
     void clickPostsPressAndRelease_data();
     void clickPostsPressAndRelease();
     void shortPowerPressKeepsTheDeviceOn();
@@ -126,7 +128,7 @@ private slots:
     void hoverCursor_data();
     void hoverCursor();
     void pressedAreaDrawnFromTheDownPicture();
-    void ledIsWhiteWhileMuteLedIsOff();
+    void ledFollowsTheMuteLed();
     void operatorMenuBox();
     void operatorMenuSwitchesTheRunningDevice();
     void operatorMenuWithDeviceOffOnlySetsTheFlag();
@@ -265,6 +267,16 @@ void TestSkin::addsTheDeviceFont()
     QVERIFY(!QFontDatabase::families().contains(QStringLiteral("Kavix Sans")));
     Skin skin(SKIN_FILE);
     QVERIFY(QFontDatabase::families().contains(QStringLiteral("Kavix Sans")));
+}
+
+void TestSkin::platformLivesWithTheSkin()
+{
+    {
+        Skin skin(SKIN_FILE);
+        QVERIFY(qobject_cast<SimIoManager *>(global::ioManager));
+    }
+    QVERIFY(!global::ioManager);
+    QVERIFY(allGlobalDeviceObjectsNull());
 }
 
 void TestSkin::clickPostsPressAndRelease_data()
@@ -535,13 +547,23 @@ void TestSkin::pressedAreaDrawnFromTheDownPicture()
     QCOMPARE(released.copy(hk1->rect), up.copy(hk1->rect));
 }
 
-void TestSkin::ledIsWhiteWhileMuteLedIsOff()
+void TestSkin::ledFollowsTheMuteLed()
 {
     Skin skin(SKIN_FILE);
-    const QImage image = skin.grab().toImage();
+    QVERIFY(global::ioManager);
+    QImage image = skin.grab().toImage();
     QCOMPARE(QColor(image.pixel(1012, 220)), QColor(Qt::white));
     // The ellipse's outline is the default black pen.
     QCOMPARE(QColor(image.pixel(1005, 220)), QColor(Qt::black));
+
+    global::ioManager->setMuteLed(true);
+    image = skin.grab().toImage();
+    QCOMPARE(QColor(image.pixel(1012, 220)), QColor(Qt::yellow));
+    QCOMPARE(QColor(image.pixel(1017, 224)), QColor(Qt::yellow));
+
+    global::ioManager->setMuteLed(false);
+    image = skin.grab().toImage();
+    QCOMPARE(QColor(image.pixel(1012, 220)), QColor(Qt::white));
 }
 
 void TestSkin::operatorMenuBox()
