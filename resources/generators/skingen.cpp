@@ -350,7 +350,7 @@ void drawTurnArrow(QPainter &p, QPointF c, qreal radius, bool clockwise, const Q
 }
 
 // A rotary encoder seen from the front: knurled ring, cap and marker, with the turning
-// arrows above it. Pressed, the cap sinks and the arrows light up.
+// arrows above it. Turned, the arrows light up; the main encoder's press dimple sinks.
 void drawEncoder(QPainter &p, QPointF c, qreal radius, bool pressed, bool withPress)
 {
     p.setPen(Qt::NoPen);
@@ -373,21 +373,18 @@ void drawEncoder(QPainter &p, QPointF c, qreal radius, bool pressed, bool withPr
 
     // Cap.
     const qreal cap = radius - 7;
-    const QPointF capCentre = pressed ? c + QPointF(0, 1) : c;
+    // The cap looks the same in both pictures: the minus and plus halves of one knob are
+    // drawn pressed one at a time.
+    const QPointF capCentre = c;
     QRadialGradient g(capCentre - QPointF(cap * 0.35, cap * 0.45), cap * 1.5);
-    if (pressed) {
-        g.setColorAt(0, QColor(0x4f, 0x57, 0x5f));
-        g.setColorAt(1, QColor(0x22, 0x26, 0x2a));
-    } else {
-        g.setColorAt(0, QColor(0x80, 0x89, 0x92));
-        g.setColorAt(1, QColor(0x2e, 0x33, 0x38));
-    }
+    g.setColorAt(0, QColor(0x80, 0x89, 0x92));
+    g.setColorAt(1, QColor(0x2e, 0x33, 0x38));
     p.setPen(QPen(QColor(0x12, 0x14, 0x16), 1));
     p.setBrush(g);
     p.drawEllipse(capCentre, cap, cap);
 
     // Marker line on the cap.
-    p.setPen(QPen(pressed ? ACCENT : LEGEND, 2.4, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(LEGEND, 2.4, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(capCentre + QPointF(0, -cap + 3), capCentre + QPointF(0, -cap + 9));
 
     if (withPress) {
@@ -466,8 +463,8 @@ void drawKeys(QPainter &p, const Layout &layout, bool pressed)
         drawEncoder(p, both.center(), 30, pressed, false);
     }
     const QRectF main = area("En4-").united(area("En4+"));
-    drawEncoder(p, QPointF(main.center().x(), area("En4Press").center().y() + 2.5), 33, pressed,
-                true);
+    // The press area lies in the middle of the main encoder.
+    drawEncoder(p, QPointF(main.center().x(), area("En4Press").center().y()), 32, pressed, true);
 
     // Power button: a round key in a ring with the power symbol.
     const QRectF pwr = area("PWR");

@@ -122,6 +122,7 @@ private slots:
     void closeAreaReleaseEndsTheProgramWithZero();
     void powerClickDuringSwitchOnIsQueued();
     void switchOffDuringSwitchOnRunsAfterIt();
+    void closeDuringSwitchOnWaitsForIt();
     void rightClickPostsNoKey();
     void dragOutsideTheAreasMovesTheWindow();
     void pressOnAnAreaNeverDrags();
@@ -457,6 +458,26 @@ void TestSkin::switchOffDuringSwitchOnRunsAfterIt()
     QVERIFY(!skin.isSwitching());
     QCOMPARE(deviceScreens(skin), 0);
     QVERIFY(allGlobalDeviceObjectsNull());
+}
+
+void TestSkin::closeDuringSwitchOnWaitsForIt()
+{
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    Skin skin(SKIN_FILE);
+    skin.show();
+    skin.powerOn(false);
+
+    bool closedAtOnce = true;
+    QTimer::singleShot(0, &skin, [&] {
+        skin.close();
+        closedAtOnce = !skin.isVisible();
+    });
+    skin.powerOn(true);
+
+    QVERIFY(!closedAtOnce);
+    QVERIFY(!skin.isVisible());
+    QVERIFY(skin.deviceWidget());
+    QGuiApplication::setQuitOnLastWindowClosed(true);
 }
 
 void TestSkin::rightClickPostsNoKey()
