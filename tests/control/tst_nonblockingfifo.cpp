@@ -208,7 +208,7 @@ void TestNonBlockingFifo::nullRecordIsRefused()
     NonBlockingFifo<Record> fifo(2);
     QVERIFY(!fifo.put(nullptr));
     QCOMPARE(platform.countLines(QStringLiteral("Assertion \"d\" failed."), LOG_LEVEL_FATAL), 1);
-    QVERIFY(platform.hasFailure());
+    QCOMPARE(platform.errorLog.size(), 1);
     QVERIFY(fifo.isEmpty());
 }
 

@@ -212,7 +212,7 @@ void TestSensorInterface::boardAndGuiThreadsExchangeCommandsAndRecords()
     QCOMPARE(acknowledged.size(), 60);
     QCOMPARE(acknowledged, sent.mid(0, 60));
     QVERIFY(lastSensor > 60);
-    QVERIFY(!platform.hasFailure());
+    QVERIFY(platform.errorLog.isEmpty());
     QVERIFY(platform.lines.isEmpty());
 }
 

@@ -62,7 +62,6 @@ private:
 void TestXCCmdManager::verifyFatal(const QString &text)
 {
     QCOMPARE(platform.countLines(text, LOG_LEVEL_FATAL), 1);
-    QVERIFY(platform.hasFailure());
     QCOMPARE(platform.errorLog.size(), 1);
 }
 
@@ -92,7 +91,7 @@ void TestXCCmdManager::sendsPendingUntilAcknowledged()
     QVERIFY(manager.addCommand(0x33, 0, 0, 0, 0));
     QCOMPARE(send(manager).command, quint8(0x33));
     QVERIFY(platform.lines.isEmpty());
-    QVERIFY(!platform.hasFailure());
+    QVERIFY(platform.errorLog.isEmpty());
 }
 
 void TestXCCmdManager::secondCommandWhileWaitingIsRefused()
@@ -106,7 +105,7 @@ void TestXCCmdManager::secondCommandWhileWaitingIsRefused()
     const Sent sent = send(manager);
     QCOMPARE(sent.command, quint8(0x33));
     QCOMPARE(sent.params[0], quint8(0));
-    QVERIFY(!platform.hasFailure());
+    QVERIFY(platform.errorLog.isEmpty());
 }
 
 void TestXCCmdManager::acknowledgedCommandRepeatsAfterGap_data()
@@ -147,7 +146,7 @@ void TestXCCmdManager::stopCommandLatchesUntilReset()
         QCOMPARE(send(manager).command, quint8(0x0B));
     // The latched stop command is the pending one: its acknowledgement is no fault.
     manager.acknowledgeCommand(0x0B);
-    QVERIFY(!platform.hasFailure());
+    QVERIFY(platform.errorLog.isEmpty());
 
     manager.reset();
     QCOMPARE(send(manager).command, quint8(0));
@@ -161,7 +160,7 @@ void TestXCCmdManager::tenthUnacknowledgedSendIsFatal()
     QVERIFY(manager.addCommand(0x35, 0, 0, 0, 0));
     for (int i = 1; i <= 9; ++i)
         QCOMPARE(send(manager).command, quint8(0x35));
-    QVERIFY(!platform.hasFailure());
+    QVERIFY(platform.errorLog.isEmpty());
 
     QCOMPARE(send(manager).command, quint8(0x35));
     verifyFatal(
