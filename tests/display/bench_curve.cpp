@@ -1,0 +1,93 @@
+// Cost of drawing curve samples. Run by hand: build/bench_curve
+#include "app/globals.h"
+#include "display/curve.h"
+#include "display/flowcurve.h"
+#include "display/fontcollection.h"
+#include "support/testiomanager.h"
+#include "support/testmain.h"
+
+#include <memory>
+
+class BenchCurve : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void addSample();
+    void appendScaledValueOnScreen();
+    void fullRedraw();
+
+private:
+    std::unique_ptr<TestIoManager> io;
+    std::unique_ptr<FontCollection> fonts;
+};
+
+void BenchCurve::initTestCase()
+{
+    io = std::make_unique<TestIoManager>();
+    fonts = std::make_unique<FontCollection>();
+    global::fonts = fonts.get();
+}
+
+void BenchCurve::cleanupTestCase()
+{
+    global::fonts = nullptr;
+    fonts.reset();
+    io.reset();
+}
+
+// One sample drawn into the picture: gap, column, limit lines.
+void BenchCurve::addSample()
+{
+    Curve curve;
+    curve.resize(540, 125);
+    curve.setLine1Visible(true);
+    curve.setLine1Value(40);
+    curve.grab();
+    Curve::Sample sample;
+    int i = 0;
+    QBENCHMARK
+    {
+        sample.value = (i * 7) % 120 - 20;
+        curve.addSample(sample);
+        ++i;
+    }
+}
+
+// One tick of a shown flow curve: the scaler, the column and the repaint of its strip.
+void BenchCurve::appendScaledValueOnScreen()
+{
+    FlowCurve curve;
+    curve.resize(540, 125);
+    curve.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&curve));
+    QCoreApplication::processEvents();
+    int i = 0;
+    QBENCHMARK
+    {
+        curve.appendScaledValue(float((i * 7) % 70 - 45));
+        QCoreApplication::processEvents();
+        ++i;
+    }
+}
+
+// For comparison: the full redraw after a scale, colour, size or line change.
+void BenchCurve::fullRedraw()
+{
+    Curve curve;
+    curve.resize(540, 125);
+    for (int i = 0; i < Curve::SAMPLE_COUNT; ++i)
+        curve.appendValue(float(i % 10));
+    bool toggle = false;
+    QBENCHMARK
+    {
+        curve.setCurveColor(toggle ? Qt::darkRed : Qt::darkBlue);
+        toggle = !toggle;
+        curve.grab();
+    }
+}
+
+CORVANA_TEST_MAIN(BenchCurve)
+#include "bench_curve.moc"
