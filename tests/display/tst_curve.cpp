@@ -148,22 +148,27 @@ void TestCurve::columnRunsFromValueToBaseLine()
     QFETCH(int, firstInk);
     QFETCH(int, lastInk);
 
-    Curve curve;
-    curve.resize(W, H);
-    curve.setVScale(bottom, bottom + 100, 10, 20, 1);
-    for (int i = 0; i < 10; ++i)
-        curve.appendValue(2.5f);
-    curve.appendValue(value);
-    const QImage image = snapshot(curve);
+    // Drawn sample by sample into a shown picture, and by a full redraw.
+    for (bool fullRedraw : {false, true}) {
+        Curve curve;
+        curve.resize(W, H);
+        curve.setVScale(bottom, bottom + 100, 10, 20, 1);
+        if (!fullRedraw)
+            snapshot(curve);
+        for (int i = 0; i < 10; ++i)
+            curve.appendValue(2.5f);
+        curve.appendValue(value);
+        const QImage image = snapshot(curve);
 
-    const int x = 55;
-    for (int y = Y_TOP; y <= Y_BOTTOM; ++y) {
-        const bool ink = y >= firstInk && y <= lastInk;
-        QCOMPARE(pixel(image, x, y), ink ? DARK_RED : WHITE);
+        const int x = 55;
+        for (int y = Y_TOP; y <= Y_BOTTOM; ++y) {
+            const bool ink = y >= firstInk && y <= lastInk;
+            QCOMPARE(pixel(image, x, y), ink ? DARK_RED : WHITE);
+        }
+        // Nothing below the x axis.
+        for (int y = H - 18; y < H - 14; ++y)
+            QCOMPARE(pixel(image, x, y), WHITE);
     }
-    // Nothing below the x axis.
-    for (int y = H - 18; y < H - 14; ++y)
-        QCOMPARE(pixel(image, x, y), WHITE);
 }
 
 void TestCurve::gapRunsAheadOfNewestSample_data()
