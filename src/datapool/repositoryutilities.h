@@ -64,6 +64,9 @@ public:
     // The value of the first "LABEL" entry, empty when there is none.
     QString getLabel(const QString &key);
 
+    // Emits translationError when a receiver is connected; false when none is.
+    bool reportTranslationError(const TransErData &data);
+
 signals:
     void translationError(TransErData data);
 
@@ -81,7 +84,6 @@ private:
                             const QString &key);
     bool findTranslation(const QString &key, NameValue *label);
     QString getActiveLanguageName() const;
-    bool reportTranslationError(const TransErData &data);
 
     QDomDocument languageDocument;
     QDomElement languageElement;
