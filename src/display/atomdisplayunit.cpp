@@ -124,7 +124,6 @@ void AtomDisplayUnit::readTokensFromRepository(const QString &name)
     if (!global::repository->getAttributes(name, &attributes)) {
         VLOG(LOG_LEVEL_FATAL, "failed to read from repository for <%s>", qPrintable(name));
         fatalError();
-        return;
     }
 
     int ulx = 0;

@@ -103,6 +103,7 @@ private slots:
     void alignment_data();
     void alignment();
     void unknownAttributeIsFatal();
+    void missingElementIsFatal();
     void buildsTheSubtree();
     void hiddenUnitStillGetsChildren();
     void missingChildOrValueLabelIsFatal();
@@ -251,6 +252,19 @@ void TestAtomDisplayUnit::unknownAttributeIsFatal()
     QCOMPARE(device.io.errorLog.size(), 1);
     // The other attributes are still applied.
     QCOMPARE(unit.getID(), 5u);
+}
+
+void TestAtomDisplayUnit::missingElementIsFatal()
+{
+    Device device;
+    QWidget screen;
+    AtomDisplayUnit unit(UNITS + "Absent", &screen);
+    QCOMPARE(
+        device.io.countLines("\"failed to read from repository for <" + UNITS + "Absent>\"", 4), 1);
+    QCOMPARE(device.io.countLines(QStringLiteral("\"keyList is empty!\""), 4), 1);
+    QVERIFY(device.io.hasFailure());
+    QCOMPARE(unit.geometry(), QRect(0, 0, 0, 0));
+    QVERIFY(unit.getChildren().empty());
 }
 
 void TestAtomDisplayUnit::buildsTheSubtree()
