@@ -1,5 +1,10 @@
 #include "breathsimulationmodel.h"
 
+#include "control/alarmshareddata.h"
+#include "control/sytavendata.h"
+#include "control/xcmeasureddata.h"
+#include "control/xcphase.h"
+#include "control/xcstatusdata.h"
 #include "platform/randomgenerator.h"
 
 #include <QDateTime>
@@ -11,10 +16,12 @@ constexpr int CPAP_ASB_MODE = 5;
 constexpr int PATIENT_EFFORT_CHANCE = 163; // of 32768: about one step in 200
 constexpr double VOLUME_FROM_FLOW = 0.33;
 
-constexpr quint8 PHASE_EXPIRATION = 0;
-constexpr quint8 PHASE_MANDATORY_INSPIRATION = 1;
-constexpr quint8 PHASE_PATIENT_EFFORT = 4;
-constexpr quint8 PHASE_TRIGGERED_INSPIRATION = 5;
+// End-tidal CO2 reported while ventilating: 4.0 vol %.
+constexpr float ETCO2_PERCENT = 4.0f;
+constexpr float ETCO2_MMHG = 30.392496f;
+constexpr float ETCO2_KPA = 4.052f;
+constexpr float HPA_TO_MMHG = 0.75006158f;
+constexpr float NORMAL_PRESSURE = 1013.0f; // hPa
 
 } // namespace
 
@@ -162,20 +169,21 @@ void BreathSimulationModel::advance(const PoolValues &pool)
         expirationFlowSum -= flow;
 }
 
-void BreathSimulationModel::cycle(qint16 &statusPressure, quint16 &ambientPressure, quint8 &phase,
-                                  quint16 &alarmFlags)
+void BreathSimulationModel::cycle(XcStatusData &status)
 {
     const PoolValues pool = readPool();
     advance(pool);
 
-    ambientPressure = AMBIENT_PRESSURE;
+    quint8 &phase = status.phase;
+    quint16 &alarmFlags = status.alarmFlags;
+    status.ambientPressure = AMBIENT_PRESSURE;
     if (!running) {
-        statusPressure = 0;
+        status.pressure = 0;
     } else {
-        statusPressure = qint16(qBound(-32768, pressure * 100, 32767));
+        status.pressure = qint16(qBound(-32768, pressure * 100, 32767));
         const bool windowOpen = pool.triggerWindowAdjustable
             && 100 - pool.expirationProgress < pool.effectiveTriggerWindow;
-        if (phase <= PHASE_TRIGGERED_INSPIRATION) {
+        if (isVentilating(phase)) {
             if (inspiration) {
                 phase = PHASE_MANDATORY_INSPIRATION;
             } else if (pool.spontaneousBreathing && nextRandom() < PATIENT_EFFORT_CHANCE) {
@@ -207,7 +215,7 @@ void BreathSimulationModel::cycle(qint16 &statusPressure, quint16 &ambientPressu
     }
 }
 
-int BreathSimulationModel::computeCo2()
+void BreathSimulationModel::computeCo2()
 {
     const int k = timeScale * co2StepCount;
     if (inspiration)
@@ -216,5 +224,50 @@ int BreathSimulationModel::computeCo2()
         co2 = quint8(k > TABLE_SIZE - 1 ? 40 : (40000 - expTable[size_t(k)] * 40) / 1000);
     else
         co2 = quint8(k > TABLE_SIZE - 1 ? 0 : expTable[size_t(k)] * 40 / 1000);
-    return co2;
+}
+
+void BreathSimulationModel::fillSyTaven(SyTavenData &data) const
+{
+    if (!running) {
+        data.flow = 0.0f;
+        data.te = 0.0f;
+        data.ti = 0.0f;
+        data.vte = 0;
+        data.vti = 0;
+        data.status = 0;
+        return;
+    }
+    data.flow = float(flow);
+    data.te = float(te) / 1000.0f;
+    data.ti = float(ti) / 1000.0f;
+    data.vte = vte;
+    data.vti = vti;
+    if (inspiration)
+        data.status |= SyTavenData::STATUS_INSPIRATION;
+    else
+        data.status &= quint8(~SyTavenData::STATUS_INSPIRATION);
+}
+
+void BreathSimulationModel::fillCo2(XcMeasuredData &data)
+{
+    computeCo2();
+    if (running) {
+        data.co2Percent = float(co2) / 10.0f;
+        const float partialPressure = data.co2Percent / 100.0f * NORMAL_PRESSURE;
+        data.co2mmHg = partialPressure * HPA_TO_MMHG;
+        data.co2kPa = partialPressure / 10.0f;
+        data.etco2Percent = ETCO2_PERCENT;
+        data.etco2mmHg = ETCO2_MMHG;
+        data.etco2kPa = ETCO2_KPA;
+        data.co2Pressure = quint16(pressure + 1000);
+    } else {
+        data.co2Percent = 0.0f;
+        data.co2mmHg = 0.0f;
+        data.co2kPa = 0.0f;
+        data.etco2Percent = 0.0f;
+        data.etco2mmHg = 0.0f;
+        data.etco2kPa = 0.0f;
+        data.co2Pressure = 1000;
+    }
+    data.valid = true;
 }

@@ -4,6 +4,10 @@
 #include <array>
 #include <functional>
 
+class SyTavenData;
+class XcMeasuredData;
+class XcStatusData;
+
 // The simulated patient and ventilator mechanics behind the sensor simulation. Each
 // 10-ms cycle it takes the newest ventilation settings and advances by one step.
 // Its pressure, flow and CO2 curves come from one table of a decaying exponential.
@@ -13,8 +17,6 @@ public:
     static constexpr int TABLE_SIZE = 256;
     static constexpr int FLOW_LIMIT = 250;
     static constexpr int AMBIENT_PRESSURE = 1050;
-    static constexpr quint16 FLAG_PRESSURE_LIMIT_HIGH = 0x0004;
-    static constexpr quint16 FLAG_APNOEA = 0x0200;
 
     // The copies of the ventilation settings record the model works with.
     struct Settings
@@ -51,11 +53,13 @@ public:
     // Replaces the data pool as the source of the values a cycle reads.
     void setPoolReader(PoolReader reader) { poolReader = std::move(reader); }
 
-    // One step; fills the status fields the model owns.
-    void cycle(qint16 &statusPressure, quint16 &ambientPressure, quint8 &phase,
-               quint16 &alarmFlags);
-    // Computes the CO2 value of the current step (0.1 vol %).
-    int computeCo2();
+    // One step; fills the status block's pressure, ambient pressure, phase and the apnoea
+    // and pressure-limit bits.
+    void cycle(XcStatusData &status);
+    // Flow, times, volumes and the inspiration bit; all 0 while not running.
+    void fillSyTaven(SyTavenData &data) const;
+    // The CO2 values of this step.
+    void fillCo2(XcMeasuredData &data);
 
     bool isRunning() const { return running; }
     void setRunning(bool on) { running = on; }
@@ -73,6 +77,8 @@ public:
     int getCo2() const { return co2; }
 
 private:
+    // Computes the CO2 value of the current step (0.1 vol %).
+    void computeCo2();
     // Steps 1 to 8 of a cycle: settings, timing, phase, pressure, flow and volumes.
     void advance(const PoolValues &pool);
     PoolValues readPool() const;

@@ -1,4 +1,7 @@
 #include "control/breathsimulationmodel.h"
+#include "control/sytavendata.h"
+#include "control/xcmeasureddata.h"
+#include "control/xcstatusdata.h"
 #include "platform/randomgenerator.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
@@ -90,6 +93,9 @@ private slots:
     void nonVentilatingPhaseIsKept();
     void notRunningReportsNoPressure();
     void flowStaysWithinLimits();
+    void flowSensorBlockWhileRunning();
+    void co2BlockWhileRunning();
+    void blocksWhileNotRunning();
 
 private:
     QList<Sample> run(int cycles);
@@ -130,9 +136,14 @@ QList<Sample> TestBreathSimulationModel::run(int cycles)
 {
     QList<Sample> samples;
     for (int i = 0; i < cycles; ++i) {
-        qint16 statusPressure = 0;
-        quint16 ambient = 0;
-        model->cycle(statusPressure, ambient, phase, flags);
+        XcStatusData status;
+        status.phase = phase;
+        status.alarmFlags = flags;
+        model->cycle(status);
+        phase = status.phase;
+        flags = status.alarmFlags;
+        XcMeasuredData co2;
+        model->fillCo2(co2);
         Sample s;
         s.cycle = ++cycleNumber;
         s.inspiration = model->isInspiration();
@@ -140,10 +151,10 @@ QList<Sample> TestBreathSimulationModel::run(int cycles)
         s.flow = model->getFlow();
         s.vte = model->getVte();
         s.vti = model->getVti();
-        s.co2 = model->computeCo2();
+        s.co2 = model->getCo2();
         s.phase = phase;
         s.alarmFlags = flags;
-        s.statusPressure = statusPressure;
+        s.statusPressure = status.pressure;
         samples.append(s);
     }
     return samples;
@@ -365,7 +376,7 @@ void TestBreathSimulationModel::pressureLimitFlag()
     s.pmax = pmax;
     model->takeSettings(s);
     pool.volumeControlled = volumeControlled;
-    flags = 0x0001 | BreathSimulationModel::FLAG_PRESSURE_LIMIT_HIGH;
+    flags = 0x0001 | 0x0004;
     const QList<Sample> samples = run(2);
     QCOMPARE(bool(samples.last().alarmFlags & 0x0004), flagged);
     // Bits the model does not own are left as they are.
@@ -489,14 +500,14 @@ void TestBreathSimulationModel::nonVentilatingPhaseIsKept()
 void TestBreathSimulationModel::notRunningReportsNoPressure()
 {
     model->takeSettings(pressureControlledAdult());
-    phase = 0;
-    qint16 statusPressure = -1;
-    quint16 ambient = 0;
+    XcStatusData status;
+    status.phase = 0;
+    status.pressure = -1;
     for (int i = 0; i < 160; ++i) {
-        model->cycle(statusPressure, ambient, phase, flags);
-        QCOMPARE(statusPressure, qint16(0));
-        QCOMPARE(ambient, quint16(1050));
-        QCOMPARE(phase, quint8(0));
+        model->cycle(status);
+        QCOMPARE(status.pressure, qint16(0));
+        QCOMPARE(status.ambientPressure, quint16(1050));
+        QCOMPARE(status.phase, quint8(0));
     }
     // The model moves on regardless: at step 160 of TI its pressure is on the plateau.
     QCOMPARE(model->getPressure(), 19);
@@ -520,6 +531,76 @@ void TestBreathSimulationModel::flowStaysWithinLimits()
     // Such a pressure step rises faster than 50 mbar in 20 steps: the flow is cut.
     QCOMPARE(maxFlow, 250);
     QCOMPARE(minFlow, -250);
+}
+
+void TestBreathSimulationModel::flowSensorBlockWhileRunning()
+{
+    model->takeSettings(pressureControlledAdult());
+    model->setRunning(true);
+    run(680); // expiration step 10 after the second inspiration
+    SyTavenData data;
+    data.status = 0xE0; // bits the model does not own
+    model->fillSyTaven(data);
+    QCOMPARE(data.flow, float(model->getFlow()));
+    QVERIFY(data.flow < 0);
+    QCOMPARE(data.ti, 1.7f);
+    QCOMPARE(data.te, 3.3f);
+    QCOMPARE(data.vte, 506);
+    QCOMPARE(data.vti, 492);
+    QCOMPARE(data.status, quint8(0xE0));
+    run(400); // inspiration again
+    model->fillSyTaven(data);
+    QCOMPARE(data.status, quint8(0xE1));
+}
+
+void TestBreathSimulationModel::co2BlockWhileRunning()
+{
+    model->takeSettings(pressureControlledAdult());
+    model->setRunning(true);
+    run(1170 + 85); // CO2 at its top: 40 = 4.0 vol %
+    XcMeasuredData data;
+    data.co2iPercent = 0.25f;
+    model->fillCo2(data);
+    QVERIFY(data.valid);
+    QCOMPARE(data.co2Percent, 4.0f);
+    // 4 % of 1013 hPa = 40.52 hPa
+    QCOMPARE(data.co2mmHg, 30.392496f);
+    QCOMPARE(data.co2kPa, 4.052f);
+    QCOMPARE(data.etco2Percent, 4.0f);
+    QCOMPARE(data.etco2mmHg, 30.392496f);
+    QCOMPARE(data.etco2kPa, 4.052f);
+    QCOMPARE(data.co2Pressure, quint16(1004)); // PEEP plateau 4 mbar + 1000
+    QCOMPARE(data.co2iPercent, 0.25f);
+    run(2); // step 87
+    model->fillCo2(data);
+    QCOMPARE(data.co2Percent, 4.0f);
+    run(80); // step 167: falling half, k = 6: 845 x 40 / 1000 = 33
+    model->fillCo2(data);
+    QCOMPARE(data.co2Percent, 3.3f);
+}
+
+void TestBreathSimulationModel::blocksWhileNotRunning()
+{
+    model->takeSettings(pressureControlledAdult());
+    run(1255);
+    SyTavenData flowBlock;
+    flowBlock.status = 0xFF;
+    flowBlock.vte = 77;
+    model->fillSyTaven(flowBlock);
+    QCOMPARE(flowBlock.status, quint8(0));
+    QCOMPARE(flowBlock.vte, 0);
+    QCOMPARE(flowBlock.vti, 0);
+    QCOMPARE(flowBlock.flow, 0.0f);
+    QCOMPARE(flowBlock.te, 0.0f);
+    QCOMPARE(flowBlock.ti, 0.0f);
+    XcMeasuredData co2;
+    co2.etco2Percent = 3.0f;
+    model->fillCo2(co2);
+    QVERIFY(co2.valid);
+    QCOMPARE(co2.co2Percent, 0.0f);
+    QCOMPARE(co2.etco2Percent, 0.0f);
+    QCOMPARE(co2.etco2kPa, 0.0f);
+    QCOMPARE(co2.co2Pressure, quint16(1000));
 }
 
 CORVANA_TEST_MAIN(TestBreathSimulationModel)
