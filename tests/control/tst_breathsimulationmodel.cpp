@@ -245,6 +245,8 @@ void TestBreathSimulationModel::pressureControlledAdultPhaseFlips()
     QCOMPARE(flipCycles(samples),
              (QList<int> {170, 500, 670, 1000, 1170, 1500, 1670, 2000, 2170, 2500, 2670, 3000}));
     // One breath every 500 cycles of 10 ms: 12 breaths per minute.
+    const QList<int> flips = flipCycles(samples);
+    QCOMPARE(60000 / ((flips[3] - flips[1]) * 10), 12);
     QCOMPARE(samples[499].phase, quint8(1));
     QCOMPARE(samples[498].phase, quint8(0));
 }
