@@ -1,22 +1,36 @@
 #include "sensorinterface.h"
 
 #include "app/globals.h"
+#include "control/sensorsimulation.h"
 #include "platform/iomanager.h"
+
+namespace {
+
+// The data pool's simulation flag (saveXmlToo); clear without a data pool.
+bool simulationFlagSet()
+{
+    // Wired when the DatenPool class exists: global::datenpool and its flag saveXmlToo.
+    return false;
+}
+
+} // namespace
 
 SensorInterface::SensorInterface(Service::State state)
     : sensorFifo(QUEUE_SIZE)
     , alarmFifo(QUEUE_SIZE)
     , state(state)
 {
-    // The sensor simulation is attached here once SensorSimulation exists: in the state OFF
-    // while the data pool's simulation flag is set, on sensorFifo, alarmFifo and cmdManager.
-    // Service states get none, so their commands stay unanswered.
+    // Service states get no simulation, so their commands stay unanswered.
+    if (state == Service::OFF && simulationFlagSet())
+        simulation = new SensorSimulation(sensorFifo, alarmFifo, cmdManager);
 }
 
 SensorInterface::~SensorInterface()
 {
-    // The simulation (and with it its timer) goes first, once SensorSimulation exists;
-    // then the members in reverse order: mutex, alarm queue, sensor queue, command manager.
+    // The simulation (and with it its timer) goes first, then the members in reverse
+    // order: mutex, alarm queue, sensor queue, command manager.
+    delete simulation;
+    simulation = nullptr;
 }
 
 void SensorInterface::stop(bool) { }
