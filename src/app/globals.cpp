@@ -2,6 +2,7 @@
 
 #include "app/logging.h"
 #include "control/breathsimulationmodel.h"
+#include "datapool/datenpool.h"
 #include "datapool/repositoryutilities.h"
 #include "display/fontcollection.h"
 #include "platform/iomanager.h"
@@ -36,10 +37,14 @@ void global_alloc()
     VASSERT(global::simulation != 0);
     QCoreApplication::processEvents();
 
-    // 4. Data pool: created here once DatenPool exists.
+    // 4. Data pool.
+    global::datenpool = new DatenPool();
+    VASSERT(global::datenpool != 0);
     QCoreApplication::processEvents();
 
-    // 5. DatenPool::init runs here once the data pool exists.
+    // 5. Factory defaults, then the stored data.
+    if (global::datenpool)
+        global::datenpool->init();
 
     if (VASSERT(global::ioManager) && global::ioManager->hasFailure()) {
         VLOG(LOG_LEVEL_FATAL, "failure in global_alloc() detected, abort");
@@ -50,6 +55,8 @@ void global_alloc()
 void global_free()
 {
     // Deleted in reverse order of creation: data pool, breath model, fonts, repository.
+    delete global::datenpool;
+    global::datenpool = nullptr;
     delete global::simulation;
     global::simulation = nullptr;
     delete global::fonts;

@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "app/logging.h"
+#include "datapool/datenpool.h"
 #include "datapool/einstellparameterset.h"
 #include "datapool/repositoryutilities.h"
 #include "platform/stringutilities.h"
@@ -338,10 +339,9 @@ int IntegerEinstellParameter::getCoupledLimitedValue() const
 
 int IntegerEinstellParameter::limitToCoupled(int v, std::set<int> *entangled) const
 {
-    // Wired when the DatenPool class exists: with a data pool the result is
-    // DatenPool::limitToCoupledParameters(id, v, entangled); without one v stays.
-    Q_UNUSED(entangled);
-    return v;
+    if (!global::datenpool)
+        return v;
+    return global::datenpool->limitToCoupledParameters(m_id, v, entangled);
 }
 
 void IntegerEinstellParameter::setLowerLimit(int l)
