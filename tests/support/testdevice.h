@@ -1,0 +1,29 @@
+#pragma once
+
+#include "support/testiomanager.h"
+
+#include <QtGlobal>
+#include <memory>
+
+class DatenPool;
+class RepositoryUtilities;
+
+// The platform double, the repository over the product definition and an initialised data
+// pool, published as the global objects for as long as the fixture lives. The data pool's
+// clock is pinned to `now` before init.
+class TestDevice
+{
+public:
+    // 2021-01-01 00:00:00 UTC.
+    static constexpr qint64 DEFAULT_NOW = 1609459200;
+
+    explicit TestDevice(qint64 now = DEFAULT_NOW, bool echo = false);
+    ~TestDevice();
+
+    TestDevice(const TestDevice &) = delete;
+    TestDevice &operator=(const TestDevice &) = delete;
+
+    TestIoManager io;
+    std::unique_ptr<RepositoryUtilities> repository;
+    std::unique_ptr<DatenPool> datenpool;
+};
