@@ -2,6 +2,7 @@
 #include "app/globals.h"
 #include "app/logging.h"
 #include "datapool/repositoryutilities.h"
+#include "support/fixturerepository.h"
 #include "support/testalarm.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
@@ -9,14 +10,13 @@
 namespace {
 
 // The repository over the fixture's alarm section instead of the product definition.
-class FixtureRepository : public RepositoryUtilities
+class AlarmFixture : public FixtureRepository
 {
 public:
-    FixtureRepository()
+    AlarmFixture()
+        : FixtureRepository(QStringLiteral(":/fixtures/alarm-fixture.xml"))
     {
-        loaded = loadXML(QStringLiteral(":/fixtures/alarm-fixture.xml"), document);
     }
-    bool loaded = false;
 };
 
 // Publishes a repository as the global one while it lives.
@@ -122,8 +122,8 @@ void TestAlarmBasic::readsTheDefinition()
     QFETCH(QStringList, fatal);
 
     TestIoManager io;
-    FixtureRepository repository;
-    QVERIFY(repository.loaded);
+    AlarmFixture repository;
+    QVERIFY(repository.isLoaded());
     Published published(&repository);
     AlarmList list;
     TestAlarm alarm(key, list);
@@ -145,7 +145,7 @@ void TestAlarmBasic::readsTheDefinition()
 void TestAlarmBasic::invalidPriorityKeepsThePreviousValue()
 {
     TestIoManager io;
-    FixtureRepository repository;
+    AlarmFixture repository;
     Published published(&repository);
     AlarmList list;
     TestAlarm alarm(QStringLiteral("Alarm_Good"), list);
@@ -161,7 +161,7 @@ void TestAlarmBasic::invalidPriorityKeepsThePreviousValue()
 void TestAlarmBasic::activateAndDeactivateTellTheListOnce()
 {
     TestIoManager io;
-    FixtureRepository repository;
+    AlarmFixture repository;
     Published published(&repository);
     AlarmList list;
     TestAlarm alarm(QStringLiteral("Alarm_Good"), list);
@@ -186,7 +186,7 @@ void TestAlarmBasic::activateAndDeactivateTellTheListOnce()
 void TestAlarmBasic::resetOfAnInactiveAlarmLeavesTheList()
 {
     TestIoManager io;
-    FixtureRepository repository;
+    AlarmFixture repository;
     Published published(&repository);
     AlarmList list;
     TestAlarm alarm(QStringLiteral("Alarm_Good"), list);
@@ -200,7 +200,7 @@ void TestAlarmBasic::resetOfAnInactiveAlarmLeavesTheList()
 void TestAlarmBasic::resetSwitchesAnActiveAlarmOff()
 {
     TestIoManager io;
-    FixtureRepository repository;
+    AlarmFixture repository;
     Published published(&repository);
     AlarmList list;
     TestAlarm alarm(QStringLiteral("Alarm_Top"), list);
@@ -296,7 +296,7 @@ void TestAlarmBasic::consistencyCheck()
     QFETCH(QStringList, failed);
 
     TestIoManager io;
-    FixtureRepository repository;
+    AlarmFixture repository;
     Published published(&repository);
     AlarmList list;
     // The base only checks that the manager's slots are filled; it never reads a record.

@@ -5,13 +5,13 @@
 #include "app/globals.h"
 #include "datapool/repositoryutilities.h"
 #include "display/fontcollection.h"
+#include "support/isolatedfonts.h"
 #include "support/testalarm.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
 
 #include <QDomDocument>
 #include <QFile>
-#include <QFontDatabase>
 #include <QMap>
 
 namespace {
@@ -157,7 +157,7 @@ private slots:
 
 void TestAlarmDefinition::initTestCase()
 {
-    QVERIFY(QFontDatabase::addApplicationFont(QStringLiteral(":kavixsans.ttf")) >= 0);
+    QVERIFY(IsolatedFonts::addCompiledInFont() >= 0);
     QCOMPARE(FontCollection::getFontFamily(), QStringLiteral("Kavix Sans"));
 }
 
@@ -308,5 +308,17 @@ void TestAlarmDefinition::textsFitTheAlarmLine()
     QCOMPARE(io.lines.size(), 0);
 }
 
-CORVANA_TEST_MAIN(TestAlarmDefinition)
+// The text widths are measured in the compiled-in font only, whatever the host has.
+int main(int argc, char **argv)
+{
+    TestEnvironment environment;
+    IsolatedFonts fonts;
+    if (!fonts.isValid())
+        return 1;
+    QApplication app(argc, argv);
+    initCorvanaResources();
+    TestAlarmDefinition tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_alarmdefinition.moc"
