@@ -1,6 +1,8 @@
 #include "alarms/alarmlist.h"
 #include "app/globals.h"
 #include "app/logging.h"
+#include "control/alarm_misc_data.h"
+#include "control/alarmshareddata.h"
 #include "datapool/repositoryutilities.h"
 #include "support/fixturerepository.h"
 #include "support/testalarm.h"
@@ -299,12 +301,11 @@ void TestAlarmBasic::consistencyCheck()
     AlarmFixture repository;
     Published published(&repository);
     AlarmList list;
-    // The base only checks that the manager's slots are filled; it never reads a record.
-    int xcStandIn = 0;
-    int miscStandIn = 0;
-    AlarmSharedData *xcData = xcRecord ? reinterpret_cast<AlarmSharedData *>(&xcStandIn) : nullptr;
-    Alarm_Misc_Data *miscData
-        = miscRecord ? reinterpret_cast<Alarm_Misc_Data *>(&miscStandIn) : nullptr;
+    // The manager's two record slots.
+    AlarmSharedData xcRecordOfCycle;
+    Alarm_Misc_Data miscRecordOfCycle;
+    AlarmSharedData *xcData = xcRecord ? &xcRecordOfCycle : nullptr;
+    Alarm_Misc_Data *miscData = miscRecord ? &miscRecordOfCycle : nullptr;
     TestAlarm alarm(key, list, xcSlot ? &xcData : nullptr, miscSlot ? &miscData : nullptr);
     io.lines.clear();
 
