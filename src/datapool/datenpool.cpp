@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "app/logging.h"
+#include "control/datenreduzieren.h"
 #include "datapool/repositoryutilities.h"
 #include "datapool/stepfunctions.h"
 #include "platform/bluetoothadapter.h"
@@ -40,9 +41,8 @@ DatenPool::DatenPool()
 DatenPool::~DatenPool()
 {
     direktEinstellParameter.reset();
-    // Deleted here once the DatenReduzieren class exists: delete datenReduzieren (which
-    // stops the sensor side).
-    datenReduzieren = nullptr;
+    // Stops the sensor side.
+    datenReduzieren.reset();
 }
 
 void DatenPool::readLanguageList()
@@ -100,9 +100,11 @@ void DatenPool::init()
 
     installStepFunctions(getEPSet());
 
-    // Created here once the DatenReduzieren class exists:
-    //     datenReduzieren = new (std::nothrow) DatenReduzieren();
-    //     if (!datenReduzieren) { level 4 "failed to create DatenReduzieren"; fatalError(); }
+    datenReduzieren.reset(new (std::nothrow) DatenReduzieren());
+    if (!datenReduzieren) {
+        VLOG(LOG_LEVEL_FATAL, "failed to create DatenReduzieren");
+        fatalError();
+    }
 
     if (filterChangeTime == 0)
         filterChangeTime = now() + FILTER_CHANGE_INTERVAL;

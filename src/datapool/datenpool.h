@@ -87,7 +87,7 @@ public:
 
     AlarmList *getAlarmList() const { return alarmList; }
     void setAlarmList(AlarmList *list) { alarmList = list; }
-    DatenReduzieren *getDatenReduzieren() const { return datenReduzieren; }
+    DatenReduzieren *getDatenReduzieren() const { return datenReduzieren.get(); }
     BackupModeHandler &getBackupModeHandler() { return backupModeHandler; }
     const BackupModeHandler &getBackupModeHandler() const { return backupModeHandler; }
     PairList &getPairList(PairListIndex index) { return pairLists[index]; }
@@ -120,7 +120,7 @@ private:
     int currentValue(int id) const;
 
     int activeLanguageIndex = 0;
-    DatenReduzieren *datenReduzieren = nullptr;
+    std::unique_ptr<DatenReduzieren> datenReduzieren;
     std::unique_ptr<EinstellParameterSet> direktEinstellParameter;
     XC_MODUL_DATA_BP xcModulData;
     SyncData<XC_MODUL_DATA_BP> xcModulDataSync;

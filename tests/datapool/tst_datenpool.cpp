@@ -45,6 +45,7 @@ private slots:
     void bluetoothAddressIsReadWithoutStoredData_data();
     void bluetoothAddressIsReadWithoutStoredData();
     void factoryResetReplacesTheParameterSet();
+    void deletingThePoolStopsTheSensorSide();
 
     void languageChangeTranslatesAndSignalsOnce();
     void unknownLanguageChangesNothing();
@@ -124,7 +125,7 @@ void TestDatenPool::startsWithFactoryDefaultsWithoutStoredData()
     QVERIFY(pool()->showStartNotices);
     QVERIFY(!pool()->savingEnabled);
     QVERIFY(!pool()->getAlarmList());
-    QVERIFY(!pool()->getDatenReduzieren());
+    QVERIFY(pool()->getDatenReduzieren());
     // The record was handed over.
     QCOMPARE(pool()->getXcModulData().vt, qint16(ep(Set::VT)->value()));
 }
@@ -202,6 +203,14 @@ void TestDatenPool::factoryResetReplacesTheParameterSet()
     // Labels come with the new set, value-table labels only with the next language change.
     QCOMPARE(ep(Set::PRESSURE_RAMP)->label(), QStringLiteral("Pressure ramp"));
     QCOMPARE(ep(Set::PRESSURE_RAMP)->getDisplayTextForValue(2), QString());
+}
+
+void TestDatenPool::deletingThePoolStopsTheSensorSide()
+{
+    QVERIFY(device->io.createSensors(SensorInterface::Service::SERVICE_IDLE));
+    global::datenpool = nullptr;
+    device->datenpool.reset();
+    QVERIFY(!device->io.getSensors());
 }
 
 void TestDatenPool::languageChangeTranslatesAndSignalsOnce()
