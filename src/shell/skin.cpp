@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "app/logging.h"
+#include "datapool/datenpool.h"
 #include "shell/blankdevicescreen.h"
 
 #include <QCloseEvent>
@@ -11,6 +12,7 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -213,12 +215,14 @@ void Skin::switchOn()
 {
     global_alloc();
 
-    // The data pool's flags are set here once DatenPool exists: saveXmlToo (its simulation
-    // flag) on, showStartNotices off, savingEnabled on.
-
-    // Once DatenPool exists: when factoryDefaultsLoaded is still set, activate
-    // languageCodeOfLocale(QLocale::system().name()); when that fails, the language that
-    // languageWithSamePrefix() finds in the data pool's language list.
+    DatenPool *pool = global::datenpool;
+    if (VASSERT(pool)) {
+        pool->saveXmlToo = true;
+        pool->showStartNotices = false;
+        pool->savingEnabled = true;
+        if (pool->factoryDefaultsLoaded)
+            chooseSystemLanguage(pool, QLocale::system().name());
+    }
 
     // CServiceMode (serviceMode) or CorvanaTransportSteuernView take this place once they
     // exist.
@@ -363,6 +367,19 @@ void Skin::closeEvent(QCloseEvent *event)
     }
     event->accept();
     QCoreApplication::exit(0);
+}
+
+void Skin::chooseSystemLanguage(DatenPool *pool, const QString &localeName)
+{
+    const QString code = languageCodeOfLocale(localeName);
+    if (pool->setActiveLanguage(code))
+        return;
+    QStringList languages;
+    for (const QString &language : pool->getLanguageList())
+        languages.append(language);
+    const QString similar = languageWithSamePrefix(code, languages);
+    if (!similar.isEmpty())
+        pool->setActiveLanguage(similar);
 }
 
 QString Skin::languageCodeOfLocale(const QString &localeName)

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class DatenPool;
 class QDomElement;
 class QTimer;
 
@@ -42,6 +43,8 @@ public:
 
     // The language code for a locale name: upper case, underscores as hyphens ("de_AT" ->
     // "DE-AT").
+    // A device without stored data speaks the system's language, or one of its family.
+    static void chooseSystemLanguage(DatenPool *pool, const QString &localeName);
     static QString languageCodeOfLocale(const QString &localeName);
     // The first language whose first three characters are those of the code ("DE-AT" finds
     // "DE-DE"); empty when there is none.

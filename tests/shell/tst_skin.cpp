@@ -1,8 +1,10 @@
 #include "app/globals.h"
+#include "datapool/datenpool.h"
 #include "platform/simiomanager.h"
 #include "shell/blankdevicescreen.h"
 #include "shell/skin.h"
 #include "support/stderrcapture.h"
+#include "support/testdevice.h"
 #include "support/testmain.h"
 
 #include <QCheckBox>
@@ -143,6 +145,9 @@ private slots:
     void languageCodeOfLocale();
     void languageWithSamePrefix_data();
     void languageWithSamePrefix();
+    void switchOnSetsTheDataPoolFlags();
+    void systemLanguage_data();
+    void systemLanguage();
 };
 
 void TestSkin::areasOfTheCompiledInSkin_data()
@@ -821,6 +826,40 @@ void TestSkin::languageWithSamePrefix()
     QFETCH(QString, language);
     const QStringList languages {"EN-GB", "DE-DE", "PT-PT", "PT-BR"};
     QCOMPARE(Skin::languageWithSamePrefix(code, languages), language);
+}
+
+void TestSkin::switchOnSetsTheDataPoolFlags()
+{
+    Skin skin(SKIN_FILE);
+    DatenPool *pool = global::datenpool;
+    QVERIFY(pool);
+    QVERIFY(pool->saveXmlToo);
+    QVERIFY(!pool->showStartNotices);
+    QVERIFY(pool->savingEnabled);
+}
+
+void TestSkin::systemLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("language");
+    QTest::newRow("exact code") << "fr_FR"
+                                << "FR-FR";
+    QTest::newRow("German in Austria finds German") << "de_AT"
+                                                    << "DE-DE";
+    QTest::newRow("Brazilian Portuguese") << "pt_BR"
+                                          << "PT-BR";
+    QTest::newRow("unknown stays English") << "eo_XX"
+                                           << "EN-GB";
+}
+
+void TestSkin::systemLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, language);
+    TestDevice device;
+    QCOMPARE(device.datenpool->getActiveLanguage(), QStringLiteral("EN-GB"));
+    Skin::chooseSystemLanguage(device.datenpool.get(), locale);
+    QCOMPARE(device.datenpool->getActiveLanguage(), language);
 }
 
 CORVANA_TEST_MAIN(TestSkin)
