@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "app/logging.h"
+#include "datapool/datenpool.h"
 #include "datapool/repositoryutilities.h"
 #include "display/fontcollection.h"
 #include "display/graphicsutilities.h"
@@ -240,8 +241,9 @@ bool AtomDisplayUnit::checkSize() const
         const int excess = std::max(textRect.width() - width(), textRect.height() - height());
         // grab() renders the widget; it leaves the unit itself unchanged.
         QPixmap picture = const_cast<AtomDisplayUnit *>(this)->grab();
-        // Wired when the DatenPool class exists: the active language's code comes from it.
-        const TransErData data(QString(), internalName, QStringLiteral("sizeError"),
+        const QString language =
+                global::datenpool ? global::datenpool->getActiveLanguage() : QString();
+        const TransErData data(language, internalName, QStringLiteral("sizeError"),
                                QString::number(excess), &picture);
         if (!VASSERT(global::repository) || !global::repository->reportTranslationError(data)) {
             VLOG_ERROR("text '%s' does not fit into label %s! (t: %dx%d > l: %dx%d)",
