@@ -4,6 +4,7 @@
 #include "app/logging.h"
 #include "control/sensorinterface.h"
 #include "control/xccommandack.h"
+#include "datapool/datenpool.h"
 #include "platform/compat.h"
 #include "platform/iomanager.h"
 
@@ -342,9 +343,16 @@ DatenReduzieren::PoolValues DatenReduzieren::readPool() const
 {
     if (poolReader)
         return poolReader();
-    // Wired when the DatenPool class exists: its simulation flag (saveXmlToo) and the
-    // current values of FREQ and TI.
-    return PoolValues();
+    PoolValues values;
+    const DatenPool *pool = global::datenpool;
+    if (!pool)
+        return values;
+    values.simulationFlag = pool->saveXmlToo;
+    if (const IntegerEinstellParameter *freq = pool->getEPByID(EinstellParameterSet::FREQ))
+        values.freq = freq->value();
+    if (const IntegerEinstellParameter *ti = pool->getEPByID(EinstellParameterSet::TI))
+        values.ti = ti->value();
+    return values;
 }
 
 SensorInterface *DatenReduzieren::currentSensors()

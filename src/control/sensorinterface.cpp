@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "control/sensorsimulation.h"
+#include "datapool/datenpool.h"
 #include "platform/iomanager.h"
 
 namespace {
@@ -9,8 +10,7 @@ namespace {
 // The data pool's simulation flag (saveXmlToo); clear without a data pool.
 bool simulationFlagSet()
 {
-    // Wired when the DatenPool class exists: global::datenpool and its flag saveXmlToo.
-    return false;
+    return global::datenpool && global::datenpool->saveXmlToo;
 }
 
 } // namespace

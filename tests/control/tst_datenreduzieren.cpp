@@ -2,6 +2,8 @@
 #include "control/sensorinterface.h"
 #include "control/xccommandack.h"
 #include "control/xcstatusdata.h"
+#include "datapool/datenpool.h"
+#include "support/testdevice.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
 
@@ -112,6 +114,8 @@ private slots:
     void overallVersionInSimulation();
     void co2Pump();
     void destructorStopsTheLink();
+    void dataPoolFlagDecidesVersionRequestAndSimulation();
+    void expirationProgressFromTheSettings();
 
 private:
     // A reduction on a started link; the board side is played by the test.
@@ -119,13 +123,16 @@ private:
     void put(const Record &record);
     void putChain(const QList<Record> &records);
     DatenReduzieren::PoolValues pool;
-    TestIoManager platform;
+    TestDevice device;
+    TestIoManager &platform = device.io;
 };
 
 void TestDatenReduzieren::init()
 {
     pool = DatenReduzieren::PoolValues();
     pool.simulationFlag = true;
+    // The test plays the board side: no simulation behind the sensor interface.
+    device.datenpool->saveXmlToo = false;
     platform.clearRecords();
 }
 
@@ -762,6 +769,47 @@ void TestDatenReduzieren::destructorStopsTheLink()
     QVERIFY(platform.getSensors() == nullptr);
     // The outstanding version request is dropped without a message.
     QVERIFY(platform.lines.isEmpty());
+}
+
+void TestDatenReduzieren::dataPoolFlagDecidesVersionRequestAndSimulation()
+{
+    DatenReduzieren reduction; // reads the data pool
+    reduction.startXC();
+    QCOMPARE(reduction.getWaitForCmdAcknowledge(), quint8(0x47));
+    QTest::qWait(3 * 10);
+    QVERIFY(platform.getSensors()->getSensorFifo().isEmpty());
+    reduction.stopXC(false);
+
+    device.datenpool->saveXmlToo = true;
+    reduction.startXC();
+    QCOMPARE(reduction.getWaitForCmdAcknowledge(), quint8(0));
+    // The simulation puts one record every 10 ms.
+    QTRY_VERIFY_WITH_TIMEOUT(!platform.getSensors()->getSensorFifo().isEmpty(), 1000);
+    QVERIFY(reduction.fetchNewData());
+    reduction.stopXC(false);
+}
+
+void TestDatenReduzieren::expirationProgressFromTheSettings()
+{
+    IntegerEinstellParameter *freq = device.datenpool->getEPByID(EinstellParameterSet::FREQ);
+    IntegerEinstellParameter *ti = device.datenpool->getEPByID(EinstellParameterSet::TI);
+    QVERIFY(freq && ti);
+    freq->setValue(12);
+    ti->setValue(2000);
+    QCOMPARE(freq->value(), 12);
+    QCOMPARE(ti->value(), 2000);
+
+    DatenReduzieren reduction;
+    reduction.startXC();
+    Record insp;
+    insp.phase = PHASE_MANDATORY_INSPIRATION;
+    put(insp);
+    Record exp;
+    exp.phase = PHASE_EXPIRATION;
+    for (int i = 0; i < 75; ++i)
+        put(exp);
+    QVERIFY(reduction.fetchNewData());
+    QCOMPARE(reduction.getExpirationProgress(), 25); // 750 ms of Te 3000 ms
 }
 
 CORVANA_TEST_MAIN(TestDatenReduzieren)
