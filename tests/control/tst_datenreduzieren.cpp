@@ -116,6 +116,7 @@ private slots:
     void destructorStopsTheLink();
     void dataPoolFlagDecidesVersionRequestAndSimulation();
     void expirationProgressFromTheSettings();
+    void simulationAcknowledgesTheDataPoolsLink();
 
 private:
     // A reduction on a started link; the board side is played by the test.
@@ -810,6 +811,33 @@ void TestDatenReduzieren::expirationProgressFromTheSettings()
         put(exp);
     QVERIFY(reduction.fetchNewData());
     QCOMPARE(reduction.getExpirationProgress(), 25); // 750 ms of Te 3000 ms
+}
+
+void TestDatenReduzieren::simulationAcknowledgesTheDataPoolsLink()
+{
+    device.datenpool->saveXmlToo = true;
+    DatenReduzieren *reduction = device.datenpool->getDatenReduzieren();
+    QVERIFY(reduction);
+    reduction->startXC();
+    reduction->sendCommand(XCCmdManager::CMD_START_FUNCTION_CHECK, 0, 0, 0, 0);
+    QCOMPARE(reduction->getWaitForCmdAcknowledge(), quint8(0x35));
+
+    // The curve tick's work: fetch every 25 ms until the acknowledgement came back and the
+    // function check runs.
+    QElapsedTimer timer;
+    timer.start();
+    while ((reduction->getWaitForCmdAcknowledge() != 0 || reduction->getPhase() != 10)
+           && timer.elapsed() < 1000) {
+        QTest::qWait(25);
+        reduction->fetchNewData();
+    }
+    QCOMPARE(reduction->getWaitForCmdAcknowledge(), quint8(0));
+    QCOMPARE(reduction->getPhase(), quint8(10));
+    QVERIFY(reduction->isDataReceived());
+    QVERIFY(platform.errorLog.isEmpty());
+
+    reduction->stopXC(false);
+    QVERIFY(platform.getSensors() == nullptr);
 }
 
 CORVANA_TEST_MAIN(TestDatenReduzieren)
