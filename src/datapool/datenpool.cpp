@@ -3,12 +3,16 @@
 #include "app/globals.h"
 #include "app/logging.h"
 #include "control/datenreduzieren.h"
+#include "datapool/datenpoolfile.h"
 #include "datapool/repositoryutilities.h"
+#include "datapool/savefile.h"
 #include "datapool/stepfunctions.h"
+#include "datapool/xmldatenpool.h"
 #include "platform/bluetoothadapter.h"
 #include "platform/iomanager.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QStringList>
 #include <algorithm>
 #include <new>
@@ -85,9 +89,11 @@ void DatenPool::init()
     if (!load(dataPath + DATA_POOL_FILE)) {
         readBluetoothAddress();
         VLOG_ERROR("invalid or non existent DatenPoolFile.");
-        // The service-mode store is read here once XmlDatenPool exists:
-        // XmlDatenPool::load, and when that fails XmlDatenPool::loadLegacy, then
-        // XmlDatenPool::save.
+        // The service-mode store, else the older file once; either way a store exists after.
+        if (!XmlDatenPool::load()) {
+            XmlDatenPool::loadLegacy();
+            XmlDatenPool::save();
+        }
         if (global::ioManager)
             global::ioManager->notifyFactoryDefaults();
         if (VASSERT(activeLanguageIndex >= 0
@@ -407,17 +413,76 @@ bool DatenPool::saveAll()
 
 bool DatenPool::load(const QString &path)
 {
-    // Reads "Datenpool.dat" once the data pool file work exists (SaveFile, checksum,
-    // state records). Until then there is no stored data: start-up takes the fallback.
-    Q_UNUSED(path);
-    return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        VLOG_ERROR("failed to open %s", qUtf8Printable(path));
+        return false;
+    }
+    if (!VASSERT(direktEinstellParameter))
+        return false;
+    EinstellParameterSet &set = *direktEinstellParameter;
+    const int persistentCount = DatenPoolFile::persistentCount(set);
+    // One byte more than expected is enough to tell a file that is too long.
+    const QByteArray data = file.read(DatenPoolFile::fileSize(persistentCount) + 1);
+    DatenPoolFile::Header header;
+    if (!DatenPoolFile::check(data, persistentCount, int(languageList.size()), &header))
+        return false;
+
+    // Every check passed: only now is anything applied.
+    std::copy(std::begin(header.serialNumbers), std::end(header.serialNumbers),
+              std::begin(serialNumbers));
+    std::copy(std::begin(header.modeEnabled), std::end(header.modeEnabled),
+              std::begin(modeEnabled));
+    btAddress = header.btAddress;
+    reserved = header.reserved;
+    setActiveLanguage(languageList[std::size_t(header.activeLanguageIndex)]);
+    filterChangeTime = header.filterChangeTime;
+    lastFunctionCheckTime = header.lastFunctionCheckTime;
+    if (VASSERT(global::ioManager))
+        global::ioManager->uptimeBase = header.uptime;
+    factoryDefaultsLoaded = false;
+    DatenPoolFile::importRecords(data, set);
+    updateXcModulData();
+    return true;
 }
 
 bool DatenPool::save(const QString &path)
 {
-    // Writes "Datenpool.dat" (and first the service-mode store while saveXmlToo is set)
-    // once the data pool file work exists. Until then nothing is written, which is
-    // reported as a failure.
-    Q_UNUSED(path);
-    return false;
+    if (!savingEnabled)
+        return true;
+    if (saveXmlToo)
+        XmlDatenPool::save();
+    if (path.isEmpty()) {
+        VLOG(LOG_LEVEL_FATAL, "openName must not be empty.");
+        fatalError();
+        return false;
+    }
+    if (!VASSERT(direktEinstellParameter))
+        return false;
+
+    SaveFile saveFile(path);
+    if (!saveFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        VLOG_ERROR("Error opening file '%s' for writing.", qUtf8Printable(path));
+        return false;
+    }
+
+    DatenPoolFile::Header header;
+    header.uptime = global::ioManager ? global::ioManager->getUptime() : 0;
+    header.filterChangeTime = filterChangeTime;
+    header.lastFunctionCheckTime = lastFunctionCheckTime;
+    std::copy(std::begin(serialNumbers), std::end(serialNumbers), std::begin(header.serialNumbers));
+    header.btAddress = btAddress;
+    header.reserved = reserved;
+    header.activeLanguageIndex = activeLanguageIndex;
+    std::copy(std::begin(modeEnabled), std::end(modeEnabled), std::begin(header.modeEnabled));
+    const QByteArray buf = DatenPoolFile::encode(header, *direktEinstellParameter);
+
+    const qint64 BufSize = buf.size();
+    if (BufSize != saveFile.write(buf.constData(), BufSize))
+        logging::checkFailed(Q_FUNC_INFO, __LINE__,
+                             "qint64(BufSize) != saveFile.write(buf, BufSize)");
+    saveFile.flush();
+    // The target is replaced only when the whole buffer reached the disk.
+    saveFile.close();
+    return saveFile.committed();
 }

@@ -85,6 +85,7 @@ private:
 
 void TestDatenPool::init()
 {
+    TestDevice::removeStoredData();
     device = std::make_unique<TestDevice>();
 }
 
@@ -133,6 +134,7 @@ void TestDatenPool::startsWithFactoryDefaultsWithoutStoredData()
 void TestDatenPool::keepsAFilterDueTimeThatIsSet()
 {
     device.reset();
+    TestDevice::removeStoredData();
     TestIoManager io;
     RepositoryUtilities repository;
     global::repository = &repository;

@@ -1,18 +1,23 @@
 #include "app/globals.h"
+#include "datapool/datenpool.h"
 #include "datapool/datenpoolfile.h"
 #include "datapool/einstellparameterset.h"
-#include "datapool/repositoryutilities.h"
-#include "support/testiomanager.h"
+#include "datapool/md5xml.h"
+#include "datapool/xmldatenpool.h"
+#include "platform/datadirectory.h"
+#include "support/testdevice.h"
 #include "support/testmain.h"
 
+#include <QFile>
 #include <QtEndian>
+#include <csignal>
 #include <cstdint>
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
 
-const QString PARAMETERS
-    = QStringLiteral("/MainApplication/EinstellParameterSection/EINSTELL_PARAMETER/");
+using Set = EinstellParameterSet;
 
 // Written apart from the product code: add the byte as signed, then rotate left with the
 // inverted top bit coming in at the bottom.
@@ -33,6 +38,101 @@ void reseal(QByteArray &file)
     qToLittleEndian<quint32>(referenceChecksum(file.left(end)), file.data() + end);
 }
 
+// Ways a stored file can be bad; each makes the whole file invalid.
+enum Fault {
+    OneByteShort,
+    OneByteLong,
+    Empty,
+    RecordByteChanged,
+    OtherVersion,
+    LanguageIndex20,
+    LanguageIndex25,
+    LanguageIndexNegative,
+};
+
+// The damaged file and the one line its check logs.
+QByteArray damaged(const QByteArray &good, Fault fault, int *level, QString *message)
+{
+    QByteArray file = good;
+    *level = 3;
+    const auto languageIndex = [&](int index) {
+        qToLittleEndian<qint32>(index, file.data() + 72);
+        reseal(file);
+        *message = QStringLiteral("\"language index %1 of DatenPool out of range.\"").arg(index);
+    };
+    switch (fault) {
+    case OneByteShort:
+        file.chop(1);
+        *message = QStringLiteral("\"wrong size of DatenPool!\"");
+        break;
+    case OneByteLong:
+        file.append('\0');
+        *message = QStringLiteral("\"wrong size of DatenPool!\"");
+        break;
+    case Empty:
+        file.clear();
+        *message = QStringLiteral("\"wrong size of DatenPool!\"");
+        break;
+    case RecordByteChanged: {
+        const int at = 96 + 176 * 3 + 1;
+        file[at] = char(file[at] ^ 0x20);
+        const quint32 saved = qFromLittleEndian<quint32>(file.constData() + file.size() - 4);
+        *message = QString::asprintf("\"chksum is wrong: saved 0x%x calc 0x%x.\"", saved,
+                                     referenceChecksum(file.left(file.size() - 4)));
+        break;
+    }
+    case OtherVersion:
+        qToLittleEndian<quint16>(4551, file.data());
+        reseal(file);
+        *level = 1;
+        *message = QStringLiteral(
+            "\"Error: DatenPool version mismatch detected (file is 4551 should be 4552).\"");
+        break;
+    case LanguageIndex20:
+        languageIndex(20);
+        break;
+    case LanguageIndex25:
+        languageIndex(25);
+        break;
+    case LanguageIndexNegative:
+        languageIndex(-1);
+        break;
+    }
+    return file;
+}
+
+void addFaultRows()
+{
+    QTest::addColumn<int>("fault");
+    QTest::newRow("9955 bytes") << int(OneByteShort);
+    QTest::newRow("9957 bytes") << int(OneByteLong);
+    QTest::newRow("empty") << int(Empty);
+    QTest::newRow("one record byte changed") << int(RecordByteChanged);
+    QTest::newRow("other version") << int(OtherVersion);
+    QTest::newRow("language index 20") << int(LanguageIndex20);
+    QTest::newRow("language index 25") << int(LanguageIndex25);
+    QTest::newRow("language index -1") << int(LanguageIndexNegative);
+}
+
+QString dataFile(const char *name)
+{
+    return DataDirectory::dataPath() + QLatin1Char('/') + QLatin1String(name);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
 } // namespace
 
 class TestDatenPoolFile : public QObject
@@ -40,47 +140,56 @@ class TestDatenPoolFile : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
-    void cleanupTestCase();
+    void cleanup();
 
+    // The layout.
     void checksum_data();
     void checksum();
     void layout();
     void headerRoundTrip();
     void recordsRoundTrip();
-    void rejected_data();
-    void rejected();
+    void checkRejects_data();
+    void checkRejects();
+
+    // DatenPool::load and save.
+    void saveAndStartAgainRestoresEverything();
+    void badFileFallsBackToTheStore_data();
+    void badFileFallsBackToTheStore();
+    void savingDisabledWritesNothing();
+    void storeIsWrittenOnlyWithItsFlag();
+    void interruptedSaveKeepsTheOldFile();
 
 private:
     DatenPoolFile::Header sampleHeader() const;
+    DatenPool *pool() { return device->datenpool.get(); }
+    IntegerEinstellParameter *ep(int id) { return pool()->getEPByID(unsigned(id)); }
+    Set &set() { return *pool()->getEPSet(); }
+    void restart();
 
-    std::unique_ptr<TestIoManager> io;
-    std::unique_ptr<RepositoryUtilities> repository;
-    std::unique_ptr<EinstellParameterSet> set;
+    std::unique_ptr<TestDevice> device;
 };
-
-// The data functions run before init: the set lives for the whole test program.
-void TestDatenPoolFile::initTestCase()
-{
-    io = std::make_unique<TestIoManager>();
-    repository = std::make_unique<RepositoryUtilities>();
-    global::repository = repository.get();
-    set = std::make_unique<EinstellParameterSet>();
-    QVERIFY(set->fillFromRepository(PARAMETERS));
-}
 
 void TestDatenPoolFile::init()
 {
-    io->clearRecords();
+    TestDevice::removeStoredData();
+    device = std::make_unique<TestDevice>();
+    device->io.clearRecords();
 }
 
-void TestDatenPoolFile::cleanupTestCase()
+void TestDatenPoolFile::cleanup()
 {
-    set.reset();
-    global::repository = nullptr;
-    repository.reset();
-    io.reset();
+    if (device)
+        QCOMPARE(device->io.countLines("", LOG_LEVEL_FATAL), 0);
+    device.reset();
+    TestDevice::removeStoredData();
+}
+
+// Switches the device off and on again with whatever files are in the data directory.
+void TestDatenPoolFile::restart()
+{
+    device.reset();
+    device = std::make_unique<TestDevice>();
 }
 
 DatenPoolFile::Header TestDatenPoolFile::sampleHeader() const
@@ -124,13 +233,13 @@ void TestDatenPoolFile::checksum()
 void TestDatenPoolFile::layout()
 {
     int persistent = 0;
-    for (const IntegerEinstellParameter *p : set->getEinstellParameter())
+    for (const IntegerEinstellParameter *p : set().getEinstellParameter())
         persistent += p->persistent() ? 1 : 0;
     QCOMPARE(persistent, 56);
-    QCOMPARE(DatenPoolFile::persistentCount(*set), persistent);
+    QCOMPARE(DatenPoolFile::persistentCount(set()), persistent);
 
-    set->getEPByID(EinstellParameterSet::FREQ)->setValue(17);
-    const QByteArray file = DatenPoolFile::encode(sampleHeader(), *set);
+    ep(Set::FREQ)->setValue(17);
+    const QByteArray file = DatenPoolFile::encode(sampleHeader(), set());
     QCOMPARE(file.size(), 100 + 176 * persistent);
     QCOMPARE(file.size(), 9956);
 
@@ -154,7 +263,7 @@ void TestDatenPoolFile::layout()
 
     // The records follow in set order, skipping the settings that are not persistent.
     const char *record = file.constData() + 96;
-    for (IntegerEinstellParameter *p : set->getEinstellParameter()) {
+    for (IntegerEinstellParameter *p : set().getEinstellParameter()) {
         if (!p->persistent())
             continue;
         QCOMPARE(qFromLittleEndian<qint32>(record), p->value());
@@ -169,7 +278,7 @@ void TestDatenPoolFile::layout()
 void TestDatenPoolFile::headerRoundTrip()
 {
     const DatenPoolFile::Header written = sampleHeader();
-    const QByteArray file = DatenPoolFile::encode(written, *set);
+    const QByteArray file = DatenPoolFile::encode(written, set());
     DatenPoolFile::Header read;
     QVERIFY(DatenPoolFile::check(file, 56, 20, &read));
     QCOMPARE(read.version, quint16(4552));
@@ -183,81 +292,216 @@ void TestDatenPoolFile::headerRoundTrip()
     QCOMPARE(read.activeLanguageIndex, written.activeLanguageIndex);
     for (int mode = 0; mode < Modus::COUNT; ++mode)
         QCOMPARE(read.modeEnabled[mode], written.modeEnabled[mode]);
-    QCOMPARE(io->lines.size(), 0);
+    QCOMPARE(device->io.lines.size(), 0);
 }
 
 void TestDatenPoolFile::recordsRoundTrip()
 {
-    IntegerEinstellParameter *vt = set->getEPByID(EinstellParameterSet::VT);
-    IntegerEinstellParameter *volume = set->getEPByID(EinstellParameterSet::AUDIO_VOLUME);
-    vt->setValue(450);
-    volume->setValue(70);
-    QVERIFY(vt->setPresetTableValue(Modus::SIMV, IntegerEinstellParameter::Kind, 222));
-    const QByteArray file = DatenPoolFile::encode(sampleHeader(), *set);
+    ep(Set::VT)->setValue(450);
+    ep(Set::AUDIO_VOLUME)->setValue(70);
+    QVERIFY(ep(Set::VT)->setPresetTableValue(Modus::SIMV, IntegerEinstellParameter::Kind, 222));
+    const QByteArray file = DatenPoolFile::encode(sampleHeader(), set());
 
     EinstellParameterSet fresh;
-    QVERIFY(fresh.fillFromRepository(PARAMETERS));
+    QVERIFY(
+        fresh.fillFromRepository("/MainApplication/EinstellParameterSection/EINSTELL_PARAMETER/"));
     DatenPoolFile::importRecords(file, fresh);
-    QCOMPARE(fresh.getEPByID(EinstellParameterSet::VT)->value(), 450);
-    QCOMPARE(fresh.getEPByID(EinstellParameterSet::AUDIO_VOLUME)->value(), 70);
+    QCOMPARE(fresh.getEPByID(Set::VT)->value(), 450);
+    QCOMPARE(fresh.getEPByID(Set::AUDIO_VOLUME)->value(), 70);
     int preset = 0;
-    QVERIFY(fresh.getEPByID(EinstellParameterSet::VT)
-                ->getPresetTableValue(Modus::SIMV, IntegerEinstellParameter::Kind, &preset));
+    QVERIFY(fresh.getEPByID(Set::VT)->getPresetTableValue(Modus::SIMV,
+                                                          IntegerEinstellParameter::Kind, &preset));
     QCOMPARE(preset, 222);
 }
 
-void TestDatenPoolFile::rejected_data()
+void TestDatenPoolFile::checkRejects_data()
 {
-    QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<int>("level");
-    QTest::addColumn<QString>("message");
-
-    const QByteArray good = DatenPoolFile::encode(sampleHeader(), *set);
-    const quint32 goodSum = qFromLittleEndian<quint32>(good.constData() + good.size() - 4);
-
-    QTest::newRow("one byte short (9955)")
-        << good.left(good.size() - 1) << 3 << QStringLiteral("\"wrong size of DatenPool!\"");
-    QTest::newRow("one byte long (9957)")
-        << good + '\0' << 3 << QStringLiteral("\"wrong size of DatenPool!\"");
-    QTest::newRow("empty") << QByteArray() << 3 << QStringLiteral("\"wrong size of DatenPool!\"");
-
-    QByteArray flipped = good;
-    flipped[96 + 176 * 3 + 1] = char(flipped[96 + 176 * 3 + 1] ^ 0x20);
-    const quint32 flippedSum = referenceChecksum(flipped.left(flipped.size() - 4));
-    QTest::newRow("one record byte changed")
-        << flipped << 3
-        << QString::asprintf("\"chksum is wrong: saved 0x%x calc 0x%x.\"", goodSum, flippedSum);
-
-    QByteArray version = good;
-    qToLittleEndian<quint16>(4551, version.data());
-    reseal(version);
-    QTest::newRow("other version")
-        << version << 1
-        << QStringLiteral(
-               "\"Error: DatenPool version mismatch detected (file is 4551 should be 4552).\"");
-
-    for (int index : {20, 25, -1}) {
-        QByteArray language = good;
-        qToLittleEndian<qint32>(index, language.data() + 72);
-        reseal(language);
-        QTest::newRow(qPrintable(QStringLiteral("language index %1").arg(index)))
-            << language << 3
-            << QStringLiteral("\"language index %1 of DatenPool out of range.\"").arg(index);
-    }
+    addFaultRows();
 }
 
-void TestDatenPoolFile::rejected()
+void TestDatenPoolFile::checkRejects()
 {
-    QFETCH(QByteArray, file);
-    QFETCH(int, level);
-    QFETCH(QString, message);
+    QFETCH(int, fault);
+    int level = 0;
+    QString message;
+    const QByteArray file
+        = damaged(DatenPoolFile::encode(sampleHeader(), set()), Fault(fault), &level, &message);
     DatenPoolFile::Header untouched;
     untouched.uptime = 77;
     QVERIFY(!DatenPoolFile::check(file, 56, 20, &untouched));
     QCOMPARE(untouched.uptime, quint32(77));
-    QCOMPARE(io->lines.size(), 1);
-    QCOMPARE(io->lines[0].level, level);
-    QCOMPARE(io->lines[0].text, message);
+    QCOMPARE(device->io.lines.size(), 1);
+    QCOMPARE(device->io.lines[0].level, level);
+    QCOMPARE(device->io.lines[0].text, message);
+}
+
+void TestDatenPoolFile::saveAndStartAgainRestoresEverything()
+{
+    pool()->savingEnabled = true;
+    ep(Set::VT)->setValue(420);
+    ep(Set::FREQ)->setValue(16);
+    ep(Set::AUDIO_VOLUME)->setValue(90);
+    ep(Set::ScreenshotNo)->setValue(12);
+    QVERIFY(ep(Set::PEEP)->setPresetTableValue(Modus::PCV, IntegerEinstellParameter::KlKind, 8));
+    for (int i = 0; i < DatenPool::SERIAL_NUMBER_COUNT; ++i)
+        pool()->serialNumbers[i] = 5000 + i;
+    pool()->modeEnabled[Modus::APCV] = true;
+    pool()->modeEnabled[Modus::PRVC] = false;
+    pool()->btAddress = Q_INT64_C(0x001122334455);
+    pool()->filterChangeTime = 1800000000;
+    pool()->lastFunctionCheckTime = 1610000000;
+    QVERIFY(pool()->setActiveLanguage("RU-RU"));
+    // 100 s banked plus 5 s of a running clock.
+    device->io.uptimeBase = 100;
+    device->io.startClock();
+    device->io.advanceMs(5400);
+    QVERIFY(pool()->saveAll());
+
+    const QByteArray file = readFile(dataFile("Datenpool.dat"));
+    QCOMPARE(file.size(), 100 + 176 * DatenPoolFile::persistentCount(set()));
+    QCOMPARE(qFromLittleEndian<quint16>(file.constData()), quint16(4552));
+    QCOMPARE(qFromLittleEndian<quint32>(file.constData() + file.size() - 4),
+             referenceChecksum(file.left(file.size() - 4)));
+    QVERIFY(!QFile::exists(dataFile("Datenpool.dat~")));
+    for (IntegerEinstellParameter *p : set().getEinstellParameter())
+        QCOMPARE(p->lastSavedValue(), p->value());
+
+    // Without the store, everything must come from the file.
+    QVERIFY(QFile::remove(XmlDatenPool::xmlPath()));
+    restart();
+    QCOMPARE(device->io.countLines("invalid or non existent DatenPoolFile."), 0);
+    QCOMPARE(device->io.factoryDefaultsCount, 0);
+    QVERIFY(!pool()->factoryDefaultsLoaded);
+    QCOMPARE(ep(Set::VT)->value(), 420);
+    QCOMPARE(ep(Set::FREQ)->value(), 16);
+    QCOMPARE(ep(Set::AUDIO_VOLUME)->value(), 90);
+    QCOMPARE(ep(Set::ScreenshotNo)->value(), 12);
+    int preset = 0;
+    QVERIFY(
+        ep(Set::PEEP)->getPresetTableValue(Modus::PCV, IntegerEinstellParameter::KlKind, &preset));
+    QCOMPARE(preset, 8);
+    for (int i = 0; i < DatenPool::SERIAL_NUMBER_COUNT; ++i)
+        QCOMPARE(pool()->serialNumbers[i], 5000 + i);
+    QVERIFY(pool()->modeEnabled[Modus::APCV]);
+    QVERIFY(!pool()->modeEnabled[Modus::PRVC]);
+    QVERIFY(pool()->modeEnabled[Modus::IPPV]);
+    QCOMPARE(pool()->btAddress, Q_INT64_C(0x001122334455));
+    QCOMPARE(pool()->filterChangeTime, qint64(1800000000));
+    QCOMPARE(pool()->lastFunctionCheckTime, qint64(1610000000));
+    QCOMPARE(pool()->getActiveLanguage(), QStringLiteral("RU-RU"));
+    QCOMPARE(device->io.uptimeBase.load(), 105u);
+    QCOMPARE(pool()->getXcModulData().vt, qint16(420));
+}
+
+void TestDatenPoolFile::badFileFallsBackToTheStore_data()
+{
+    addFaultRows();
+}
+
+void TestDatenPoolFile::badFileFallsBackToTheStore()
+{
+    QFETCH(int, fault);
+    pool()->savingEnabled = true;
+
+    // What the bad file holds.
+    pool()->saveXmlToo = false;
+    ep(Set::VT)->setValue(700);
+    pool()->serialNumbers[DatenPool::SERIAL_DEVICE] = 9999;
+    pool()->btAddress = 55;
+    pool()->lastFunctionCheckTime = 4444;
+    device->io.uptimeBase = 999;
+    QVERIFY(pool()->setActiveLanguage("IT-IT"));
+    QVERIFY(pool()->saveAll());
+    int level = 0;
+    QString message;
+    const QByteArray bad
+        = damaged(readFile(dataFile("Datenpool.dat")), Fault(fault), &level, &message);
+
+    // What the store holds.
+    pool()->saveXmlToo = true;
+    ep(Set::VT)->setValue(400);
+    pool()->serialNumbers[DatenPool::SERIAL_DEVICE] = 1111;
+    pool()->btAddress = 0;
+    pool()->lastFunctionCheckTime = 0;
+    device->io.uptimeBase = 300;
+    QVERIFY(pool()->setActiveLanguage("DE-DE"));
+    QVERIFY(pool()->saveAll());
+    QVERIFY(writeFile(dataFile("Datenpool.dat"), bad));
+
+    restart();
+    QCOMPARE(device->io.countLines(message, level), 1);
+    QCOMPARE(device->io.countLines("invalid or non existent DatenPoolFile.", 3), 1);
+    QCOMPARE(device->io.factoryDefaultsCount, 1);
+    QVERIFY(pool()->factoryDefaultsLoaded);
+    QCOMPARE(ep(Set::VT)->value(), 400);
+    QCOMPARE(pool()->serialNumbers[DatenPool::SERIAL_DEVICE], 1111);
+    QCOMPARE(pool()->getActiveLanguage(), QStringLiteral("DE-DE"));
+    QCOMPARE(device->io.uptimeBase.load(), 300u);
+    // Not in the store, and nothing was taken from the bad file.
+    QCOMPARE(pool()->btAddress, qint64(0));
+    QCOMPARE(pool()->lastFunctionCheckTime, qint64(0));
+}
+
+void TestDatenPoolFile::savingDisabledWritesNothing()
+{
+    // Start-up without stored data has written a store; saving must not write another.
+    QVERIFY(QFile::remove(XmlDatenPool::xmlPath()));
+    QVERIFY(!pool()->savingEnabled);
+    QVERIFY(pool()->saveAll());
+    QVERIFY(!QFile::exists(dataFile("Datenpool.dat")));
+    QVERIFY(!QFile::exists(XmlDatenPool::xmlPath()));
+
+    pool()->savingEnabled = true;
+    QVERIFY(pool()->saveAll());
+    const QByteArray saved = readFile(dataFile("Datenpool.dat"));
+    pool()->savingEnabled = false;
+    ep(Set::VT)->setValue(ep(Set::VT)->value() + 10);
+    QVERIFY(pool()->saveAll());
+    QCOMPARE(readFile(dataFile("Datenpool.dat")), saved);
+}
+
+void TestDatenPoolFile::storeIsWrittenOnlyWithItsFlag()
+{
+    QVERIFY(QFile::remove(XmlDatenPool::xmlPath()));
+    pool()->savingEnabled = true;
+    pool()->saveXmlToo = false;
+    QVERIFY(pool()->saveAll());
+    QVERIFY(QFile::exists(dataFile("Datenpool.dat")));
+    QVERIFY(!QFile::exists(XmlDatenPool::xmlPath()));
+
+    pool()->saveXmlToo = true;
+    pool()->serialNumbers[DatenPool::SERIAL_DISPLAY] = 404;
+    QVERIFY(pool()->saveAll());
+    const QDomDocument store = Md5Xml::verify(readFile(XmlDatenPool::xmlPath()));
+    QCOMPARE(store.documentElement().firstChildElement("sn").firstChildElement("DISPLAY").attribute(
+                 "int"),
+             QStringLiteral("404"));
+}
+
+void TestDatenPoolFile::interruptedSaveKeepsTheOldFile()
+{
+    pool()->savingEnabled = true;
+    pool()->saveXmlToo = false;
+    QVERIFY(pool()->saveAll());
+    const QByteArray old = readFile(dataFile("Datenpool.dat"));
+    ep(Set::VT)->setValue(ep(Set::VT)->value() + 10);
+    device->io.clearRecords();
+
+    // The file-size limit stops the write part way, as a full disk would.
+    rlimit saved {};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &limited) == 0);
+    const bool result = pool()->saveAll();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QVERIFY(!result);
+    QCOMPARE(readFile(dataFile("Datenpool.dat")), old);
+    QVERIFY(!QFile::exists(dataFile("Datenpool.dat~")));
+    QCOMPARE(device->io.countLines("\"qint64(BufSize) != saveFile.write(buf, BufSize)\"", 3), 1);
 }
 
 CORVANA_TEST_MAIN(TestDatenPoolFile)

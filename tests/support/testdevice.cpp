@@ -3,6 +3,9 @@
 #include "app/globals.h"
 #include "datapool/datenpool.h"
 #include "datapool/repositoryutilities.h"
+#include "platform/datadirectory.h"
+
+#include <QFile>
 
 TestDevice::TestDevice(qint64 now, bool echo)
     : io(echo)
@@ -21,4 +24,11 @@ TestDevice::~TestDevice()
     datenpool.reset();
     global::repository = nullptr;
     repository.reset();
+}
+
+void TestDevice::removeStoredData()
+{
+    const QString dataPath = DataDirectory::dataPath();
+    for (const char *name : {"/Datenpool.dat", "/Datenpool.xml", "/servicemode_presets.xml"})
+        QFile::remove(dataPath + QLatin1String(name));
 }

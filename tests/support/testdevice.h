@@ -20,6 +20,10 @@ public:
     explicit TestDevice(qint64 now = DEFAULT_NOW, bool echo = false);
     ~TestDevice();
 
+    // Deletes the data pool file, the service-mode store and its older form from the data
+    // directory, so that the next device starts like a new one.
+    static void removeStoredData();
+
     TestDevice(const TestDevice &) = delete;
     TestDevice &operator=(const TestDevice &) = delete;
 
