@@ -85,7 +85,6 @@ private:
 
 void TestDatenPool::init()
 {
-    TestDevice::removeStoredData();
     device = std::make_unique<TestDevice>();
 }
 

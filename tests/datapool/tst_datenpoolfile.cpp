@@ -172,7 +172,6 @@ private:
 
 void TestDatenPoolFile::init()
 {
-    TestDevice::removeStoredData();
     device = std::make_unique<TestDevice>();
     device->io.clearRecords();
 }
@@ -189,7 +188,8 @@ void TestDatenPoolFile::cleanup()
 void TestDatenPoolFile::restart()
 {
     device.reset();
-    device = std::make_unique<TestDevice>();
+    device = std::make_unique<TestDevice>(TestDevice::DEFAULT_NOW, false,
+                                          TestDevice::StoredData::Keep);
 }
 
 DatenPoolFile::Header TestDatenPoolFile::sampleHeader() const

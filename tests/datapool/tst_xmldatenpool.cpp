@@ -108,7 +108,6 @@ private:
 
 void TestXmlDatenPool::init()
 {
-    TestDevice::removeStoredData();
     device = std::make_unique<TestDevice>();
     device->io.clearRecords();
 }
@@ -132,7 +131,8 @@ int TestXmlDatenPool::preset(int id, int mode, PT group)
 void TestXmlDatenPool::restart()
 {
     device.reset();
-    device = std::make_unique<TestDevice>();
+    device = std::make_unique<TestDevice>(TestDevice::DEFAULT_NOW, false,
+                                          TestDevice::StoredData::Keep);
 }
 
 void TestXmlDatenPool::parameterXmlName_data()
@@ -549,7 +549,7 @@ void TestXmlDatenPool::legacyFileIsMigrated()
     TestDevice::removeStoredData();
     QVERIFY(writeFile(dataFile("servicemode_presets.xml"), legacy));
 
-    device = std::make_unique<TestDevice>();
+    restart();
     QCOMPARE(device->io.countLines("failed to load xml file", 3), 1);
     QCOMPARE(ep(Set::BRIGHTNESS)->value(), 30);
     QCOMPARE(ep(Set::BRIGHTNESS_NIGHT)->value(), 20);

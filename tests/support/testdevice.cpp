@@ -7,9 +7,11 @@
 
 #include <QFile>
 
-TestDevice::TestDevice(qint64 now, bool echo)
+TestDevice::TestDevice(qint64 now, bool echo, StoredData stored)
     : io(echo)
 {
+    if (stored == StoredData::Remove)
+        removeStoredData();
     repository = std::make_unique<RepositoryUtilities>();
     global::repository = repository.get();
     datenpool = std::make_unique<DatenPool>();

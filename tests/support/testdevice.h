@@ -10,18 +10,22 @@ class RepositoryUtilities;
 
 // The platform double, the repository over the product definition and an initialised data
 // pool, published as the global objects for as long as the fixture lives. The data pool's
-// clock is pinned to `now` before init.
+// clock is pinned to `now` before init. Unless told to keep them, the files a data pool
+// stores are removed first, so that the device starts like a new one.
 class TestDevice
 {
 public:
     // 2021-01-01 00:00:00 UTC.
     static constexpr qint64 DEFAULT_NOW = 1609459200;
 
-    explicit TestDevice(qint64 now = DEFAULT_NOW, bool echo = false);
+    enum class StoredData { Remove, Keep };
+
+    explicit TestDevice(qint64 now = DEFAULT_NOW, bool echo = false,
+                        StoredData stored = StoredData::Remove);
     ~TestDevice();
 
     // Deletes the data pool file, the service-mode store and its older form from the data
-    // directory, so that the next device starts like a new one.
+    // directory.
     static void removeStoredData();
 
     TestDevice(const TestDevice &) = delete;
