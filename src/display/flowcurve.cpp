@@ -1,7 +1,6 @@
 #include "flowcurve.h"
 
 #include "display/graphicsutilities.h"
-#include "platform/compat.h"
 
 namespace {
 
@@ -15,43 +14,11 @@ constexpr CurveScale FLOW_SCALES[] = {
 } // namespace
 
 FlowCurve::FlowCurve(QWidget *parent)
-    : Curve(parent)
+    : AutoScaledCurve(FLOW_SCALES, parent)
 {
-    for (const CurveScale &scale : FLOW_SCALES)
-        autoScaler.addScaling(scale);
     setTitle(QStringLiteral("Flow (l/min)"));
     setCurveColor(GraphicsUtilities::getColorByID(7));
     setBackgroundColor(GraphicsUtilities::getColorByID(1));
     setHScale(0, 12, 2, 2);
     applyAutoScale();
-}
-
-void FlowCurve::clear()
-{
-    Curve::clear();
-    autoScaler.reset();
-    applyAutoScale();
-}
-
-void FlowCurve::applyAutoScale()
-{
-    const CurveScale &scale = autoScaler.getActiveScaling();
-    setVScale(scale.BOTTOM * 10, scale.TOP * 10, scale.tickDistance * 10, scale.numDistance * 10,
-              10);
-}
-
-void FlowCurve::appendScaledValue(float v)
-{
-    appendScaledValue(v, QColor(), false);
-}
-
-void FlowCurve::appendScaledValue(float v, const QColor &color, bool marker)
-{
-    autoScaler.addValue(roundToInt(v));
-    applyAutoScale();
-    Sample sample;
-    sample.value = roundToInt(v * 10);
-    sample.color = color;
-    sample.marker = marker;
-    addSample(sample);
 }

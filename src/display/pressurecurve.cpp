@@ -1,7 +1,6 @@
 #include "pressurecurve.h"
 
 #include "display/graphicsutilities.h"
-#include "platform/compat.h"
 
 namespace {
 
@@ -14,10 +13,8 @@ constexpr CurveScale PRESSURE_SCALES[] = {
 } // namespace
 
 PressureCurve::PressureCurve(QWidget *parent)
-    : Curve(parent)
+    : AutoScaledCurve(PRESSURE_SCALES, parent)
 {
-    for (const CurveScale &scale : PRESSURE_SCALES)
-        autoScaler.addScaling(scale);
     setTitle(QStringLiteral("p (mbar)"));
     setCurveColor(GraphicsUtilities::getColorByID(5));
     setBackgroundColor(GraphicsUtilities::getColorByID(1));
@@ -38,34 +35,4 @@ void PressureCurve::setLine1Value(int value)
 {
     autoScaler.setLineValue(value);
     Curve::setLine1Value(value * 10);
-}
-
-void PressureCurve::clear()
-{
-    Curve::clear();
-    autoScaler.reset();
-    applyAutoScale();
-}
-
-void PressureCurve::applyAutoScale()
-{
-    const CurveScale &scale = autoScaler.getActiveScaling();
-    setVScale(scale.BOTTOM * 10, scale.TOP * 10, scale.tickDistance * 10, scale.numDistance * 10,
-              10);
-}
-
-void PressureCurve::appendScaledValue(float v)
-{
-    appendScaledValue(v, QColor(), false);
-}
-
-void PressureCurve::appendScaledValue(float v, const QColor &color, bool marker)
-{
-    autoScaler.addValue(roundToInt(v));
-    applyAutoScale();
-    Sample sample;
-    sample.value = roundToInt(v * 10);
-    sample.color = color;
-    sample.marker = marker;
-    addSample(sample);
 }
