@@ -6,6 +6,7 @@
 #include "datapool/xmldatenpool.h"
 #include "platform/datadirectory.h"
 #include "support/testdevice.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QFile>
@@ -114,24 +115,9 @@ void addFaultRows()
     QTest::newRow("language index -1") << int(LanguageIndexNegative);
 }
 
-QString dataFile(const char *name)
-{
-    return DataDirectory::dataPath() + QLatin1Char('/') + QLatin1String(name);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
+using TestFiles::dataFile;
+using TestFiles::readFile;
+using TestFiles::writeFile;
 
 } // namespace
 

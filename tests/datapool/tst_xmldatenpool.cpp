@@ -4,6 +4,7 @@
 #include "datapool/xmldatenpool.h"
 #include "platform/datadirectory.h"
 #include "support/testdevice.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QFile>
@@ -14,24 +15,9 @@ namespace {
 using Set = EinstellParameterSet;
 using PT = IntegerEinstellParameter::PATIENT_TYPE;
 
-QString dataFile(const char *name)
-{
-    return DataDirectory::dataPath() + QLatin1Char('/') + QLatin1String(name);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
+using TestFiles::dataFile;
+using TestFiles::readFile;
+using TestFiles::writeFile;
 
 QDomDocument parse(const QString &xml)
 {
