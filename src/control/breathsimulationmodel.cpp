@@ -1,10 +1,15 @@
 #include "breathsimulationmodel.h"
 
+#include "app/globals.h"
 #include "control/alarmshareddata.h"
+#include "control/datenreduzieren.h"
 #include "control/sytavendata.h"
 #include "control/xcmeasureddata.h"
 #include "control/xcphase.h"
 #include "control/xcstatusdata.h"
+#include "datapool/datenpool.h"
+#include "datapool/einstellparameterset.h"
+#include "datapool/xc_modul_data_bp.h"
 #include "platform/randomgenerator.h"
 
 #include <QDateTime>
@@ -12,7 +17,6 @@
 
 namespace {
 
-constexpr int CPAP_ASB_MODE = 5;
 constexpr int PATIENT_EFFORT_CHANCE = 163; // of 32768: about one step in 200
 constexpr double VOLUME_FROM_FLOW = 0.33;
 
@@ -62,6 +66,21 @@ void BreathSimulationModel::reset()
     apnoeaCount = 0;
 }
 
+void BreathSimulationModel::takeSettings(const XC_MODUL_DATA_BP &record)
+{
+    Settings values;
+    values.vt = record.vt;
+    values.freq = record.freq;
+    values.ti = record.ti;
+    values.pressure = record.pressure;
+    values.pmax = record.pmax;
+    values.peep = record.peep;
+    values.apnoeTime = record.apnoeTime;
+    values.mode = record.mode;
+    values.praeoxy = record.praeoxy;
+    takeSettings(values);
+}
+
 void BreathSimulationModel::takeSettings(const Settings &values)
 {
     settings = values;
@@ -72,10 +91,23 @@ BreathSimulationModel::PoolValues BreathSimulationModel::readPool() const
 {
     if (poolReader)
         return poolReader();
-    // Wired when the DatenPool class exists: isVolumeControlled(-1), the current VT,
-    // TRIGGER_ON_OFF and TRIGGER_INSP, isAdjustable(TRIGGER_WINDOW, -1),
-    // DatenReduzieren::getExpirationProgress and getEffectiveTriggerWindow.
-    return PoolValues();
+    PoolValues values;
+    DatenPool *pool = global::datenpool;
+    if (!pool)
+        return values;
+    auto currentValue = [pool](int id) {
+        const IntegerEinstellParameter *parameter = pool->getEPByID(unsigned(id));
+        return parameter ? parameter->value() : 0;
+    };
+    values.volumeControlled = pool->isVolumeControlled(-1);
+    values.currentVt = currentValue(EinstellParameterSet::VT);
+    values.spontaneousBreathing = currentValue(EinstellParameterSet::TRIGGER_ON_OFF) != 0
+        && currentValue(EinstellParameterSet::TRIGGER_INSP) != 0;
+    values.triggerWindowAdjustable = pool->isAdjustable(EinstellParameterSet::TRIGGER_WINDOW, -1);
+    if (DatenReduzieren *reduction = pool->getDatenReduzieren())
+        values.expirationProgress = reduction->getExpirationProgress();
+    values.effectiveTriggerWindow = pool->getEffectiveTriggerWindow();
+    return values;
 }
 
 int BreathSimulationModel::nextRandom() const
@@ -206,7 +238,7 @@ void BreathSimulationModel::cycle(XcStatusData &status)
     else
         alarmFlags &= quint16(~FLAG_PRESSURE_LIMIT_HIGH);
 
-    if (settings.praeoxy != 0 || (settings.mode != CPAP_ASB_MODE && frequency != 0)) {
+    if (settings.praeoxy != 0 || (settings.mode != Modus::CPAPASB && frequency != 0)) {
         apnoeaCount = 0;
     } else {
         if (apnoeaCount >= settings.apnoeTime * 100)

@@ -7,6 +7,7 @@
 class SyTavenData;
 class XcMeasuredData;
 class XcStatusData;
+struct XC_MODUL_DATA_BP;
 
 // The simulated patient and ventilator mechanics behind the sensor simulation. Each
 // 10-ms cycle it takes the newest ventilation settings and advances by one step.
@@ -49,6 +50,8 @@ public:
     void setDefaults();
     // Seeds the random generator with the time, clears the outputs and builds the table.
     void reset();
+    // Copies VT, FREQ, TI, the pressure, PMAX, PEEP, APNOE_TIME, the mode and PRAEOXY.
+    void takeSettings(const XC_MODUL_DATA_BP &record);
     void takeSettings(const Settings &values);
     // Replaces the data pool as the source of the values a cycle reads.
     void setPoolReader(PoolReader reader) { poolReader = std::move(reader); }

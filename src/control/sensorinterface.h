@@ -48,6 +48,8 @@ public:
     XCCmdManager &getCmdManager() { return cmdManager; }
     NonBlockingFifo<SensorData> &getSensorFifo() { return sensorFifo; }
     NonBlockingFifo<AlarmSharedData> &getAlarmFifo() { return alarmFifo; }
+    // The attached sensor simulation, null when there is none.
+    SensorSimulation *getSimulation() const { return simulation; }
 
     Service::State getState();
     void setState(Service::State newState);

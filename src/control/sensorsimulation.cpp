@@ -7,6 +7,7 @@
 #include "control/xccmdmanager.h"
 #include "control/xccommandack.h"
 #include "control/xcphase.h"
+#include "datapool/datenpool.h"
 #include "platform/compat.h"
 #include "platform/iomanager.h"
 
@@ -24,6 +25,12 @@ constexpr int GAS_TYPE_AIR = 1;
 constexpr int GAS_TYPE_CONCENTRATOR = 2;
 constexpr int AIR_O2 = 21;
 constexpr int CONCENTRATOR_MAX_O2 = 93;
+
+// The platform clock in ms, as the histories keep it.
+qint32 clockMs()
+{
+    return global::ioManager ? qint32(global::ioManager->getElapsedMs()) : 0;
+}
 
 // Times and volumes travel as unsigned 16-bit words: out-of-range values saturate.
 quint16 saturate16(int value)
@@ -60,13 +67,13 @@ SensorSimulation::~SensorSimulation()
     delete pendingAck;
 }
 
-SensorSimulation::XcSettings SensorSimulation::readSettings() const
+XC_MODUL_DATA_BP SensorSimulation::readSettings() const
 {
     if (settingsReader)
         return settingsReader();
-    // Wired when the DatenPool class exists: DatenPool::getXcModulData, the newest
-    // ventilation settings record, mapped onto XcSettings.
-    return XcSettings();
+    if (global::datenpool)
+        return global::datenpool->getXcModulData();
+    return XC_MODUL_DATA_BP();
 }
 
 void SensorSimulation::step()
@@ -96,6 +103,15 @@ void SensorSimulation::calcXcData()
         delete pendingAck;
         pendingAck = new XcCommandAck(command);
         VASSERT(pendingAck->checksumOk());
+    }
+
+    // The function check counts its cycles from the one after the command: 500 cycles of
+    // phase 10, then phase 11 five seconds after the command.
+    if (status.phase == PHASE_FUNCTION_CHECK && functionCheckCycles > 0
+        && --functionCheckCycles == 0) {
+        VLOG_INFO("funktionskontrolle done");
+        status.phase = PHASE_STOPPED;
+        status.xcErrorNumber = 0;
     }
 
     BreathSimulationModel *model = global::simulation;
@@ -134,16 +150,9 @@ void SensorSimulation::calcXcData()
         break;
     }
 
-    if (status.phase == PHASE_FUNCTION_CHECK && functionCheckCycles > 0
-        && --functionCheckCycles == 0) {
-        VLOG_INFO("funktionskontrolle done");
-        status.phase = PHASE_STOPPED;
-        status.xcErrorNumber = 0;
-    }
-
     settings = readSettings();
     if (model) {
-        model->takeSettings(settings.breath);
+        model->takeSettings(settings);
         model->cycle(status);
     }
 
@@ -167,8 +176,9 @@ void SensorSimulation::calcXcData()
             status.expirationStart = true;
     }
 
-    // Wired when the DatenPool class exists: append (IoManager::getElapsedMs(),
-    // status.pressure) to the pressure history, the second of the data pool's pairLists.
+    if (global::datenpool)
+        global::datenpool->getPairList(DatenPool::PRESSURE_HISTORY)
+            .append(clockMs(), qint32(status.pressure));
 }
 
 void SensorSimulation::encodeFrame(const SyTavenData &data,
@@ -199,7 +209,7 @@ void SensorSimulation::buildFlowSensorData()
     SyTavenHelperData helper;
     helper.apnoea = (status.alarmFlags & FLAG_APNOEA) != 0;
     helper.ambientPressure = float(status.ambientPressure);
-    helper.af = settings.breath.freq;
+    helper.af = settings.freq;
     syTaven = filter.filter(SyTavenData(frame + 1), helper);
 
     syTaven.expirationStart = false;
@@ -213,9 +223,12 @@ void SensorSimulation::buildFlowSensorData()
             syTaven.expirationStart = true;
     }
 
-    // Wired when the DatenPool class exists: append (IoManager::getElapsedMs(), the bits of
-    // syTaven.flow as a 32-bit float) to the flow history, the first of the data pool's
-    // pairLists.
+    if (global::datenpool) {
+        qint32 flowBits;
+        static_assert(sizeof flowBits == sizeof syTaven.flow, "the flow is kept as its bits");
+        std::memcpy(&flowBits, &syTaven.flow, sizeof flowBits);
+        global::datenpool->getPairList(DatenPool::FLOW_HISTORY).append(clockMs(), flowBits);
+    }
 }
 
 void SensorSimulation::buildCo2Data()

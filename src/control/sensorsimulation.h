@@ -6,6 +6,7 @@
 #include "control/sytavenfilter.h"
 #include "control/xcmeasureddata.h"
 #include "control/xcstatusdata.h"
+#include "datapool/xc_modul_data_bp.h"
 
 #include <QObject>
 #include <QTimer>
@@ -32,14 +33,7 @@ public:
     static constexpr int FRAME_BUFFER_SIZE = 15;
     static constexpr quint8 FRAME_HEADER = 0xAA;
 
-    // The values of the ventilation settings record the simulation uses.
-    struct XcSettings
-    {
-        BreathSimulationModel::Settings breath;
-        int o2 = 21; // %
-        int gasType = 0; // GAS_TYPE: 1 compressed air, 2 oxygen concentrator
-    };
-    using SettingsReader = std::function<XcSettings()>;
+    using SettingsReader = std::function<XC_MODUL_DATA_BP()>;
 
     SensorSimulation(NonBlockingFifo<SensorData> &sensorFifo,
                      NonBlockingFifo<AlarmSharedData> &alarmFifo, XCCmdManager &cmdManager);
@@ -60,7 +54,7 @@ private:
     void calcXcData();
     void buildFlowSensorData();
     void buildCo2Data();
-    XcSettings readSettings() const;
+    XC_MODUL_DATA_BP readSettings() const;
 
     NonBlockingFifo<SensorData> &sensorFifo;
     NonBlockingFifo<AlarmSharedData> &alarmFifo;
@@ -77,6 +71,6 @@ private:
     bool lastFlowInspiration = false;
     bool ventilating = false;
 
-    XcSettings settings;
+    XC_MODUL_DATA_BP settings;
     SettingsReader settingsReader;
 };

@@ -5,25 +5,27 @@
 #include "control/sensorsimulation.h"
 #include "control/xccmdmanager.h"
 #include "control/xccommandack.h"
+#include "datapool/datenpool.h"
 #include "platform/randomgenerator.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
 
+#include <cstring>
 #include <memory>
 
 namespace {
 
-SensorSimulation::XcSettings pressureControlledAdult()
+XC_MODUL_DATA_BP pressureControlledAdult()
 {
-    SensorSimulation::XcSettings s;
-    s.breath.vt = 500;
-    s.breath.freq = 12;
-    s.breath.ti = 1700;
-    s.breath.pressure = 20;
-    s.breath.pmax = 40;
-    s.breath.peep = 5;
-    s.breath.apnoeTime = 20;
-    s.breath.mode = 6;
+    XC_MODUL_DATA_BP s;
+    s.vt = 500;
+    s.freq = 12;
+    s.ti = 1700;
+    s.pressure = 20;
+    s.pmax = 40;
+    s.peep = 5;
+    s.apnoeTime = 20;
+    s.mode = 6;
     s.o2 = 40;
     return s;
 }
@@ -52,6 +54,7 @@ private slots:
     void flowSensorRecordsCarryEvaluatedBreaths();
     void apnoeaFlagReachesTheBreathEvaluation();
     void timerDrivesTheCycles();
+    void historiesKeepTheNewest4000Pairs();
 
 private:
     // Runs n cycles and returns the sensor records they produced (the caller owns them).
@@ -64,7 +67,7 @@ private:
     std::unique_ptr<NonBlockingFifo<AlarmSharedData>> alarmFifo;
     std::unique_ptr<XCCmdManager> cmdManager;
     std::unique_ptr<SensorSimulation> simulation;
-    SensorSimulation::XcSettings settings;
+    XC_MODUL_DATA_BP settings;
 };
 
 void TestSensorSimulation::init()
@@ -100,6 +103,7 @@ std::vector<std::unique_ptr<SensorData>> TestSensorSimulation::steps(int n)
     std::vector<std::unique_ptr<SensorData>> records;
     for (int i = 0; i < n; ++i) {
         simulation->step();
+        io->advanceMs(SensorSimulation::CYCLE_MS);
         // One record of each kind per cycle.
         SensorData *record = sensorFifo->get();
         AlarmSharedData *alarm = alarmFifo->get();
@@ -148,19 +152,22 @@ void TestSensorSimulation::functionCheckRuns500Cycles()
     QVERIFY(command(0x33));
     steps(100);
     QVERIFY(command(0x35));
-    auto records = steps(501);
-    QCOMPARE(records.size(), size_t(501));
+    auto records = steps(500);
+    QCOMPARE(records.size(), size_t(500));
     QCOMPARE(records[0]->cmdAck->bytes[1], quint8(0x35));
     QCOMPARE(io->countLines("\"starte funktionskontrolle\"", LOG_LEVEL_INFO), 1);
     QVERIFY(!model->isRunning());
-    // Counted down from 500 in every cycle from the command's own: the 500th ends it.
-    for (int i = 0; i < 499; ++i)
-        QCOMPARE(records[size_t(i)]->phase, quint8(10));
-    QCOMPARE(records[499]->phase, quint8(11));
-    QCOMPARE(records[500]->phase, quint8(11));
-    QCOMPARE(io->countLines("\"funktionskontrolle done\"", LOG_LEVEL_INFO), 1);
+    // 500 cycles of phase 10 from the command's own; the next one ends it (after 5 s).
+    for (const auto &record : records)
+        QCOMPARE(record->phase, quint8(10));
+    QCOMPARE(io->countLines("funktionskontrolle done"), 0);
     // No pressure while the model stands still.
     QCOMPARE(records[300]->pressure, 0.0f);
+
+    auto after = steps(2);
+    QCOMPARE(after[0]->phase, quint8(11));
+    QCOMPARE(after[1]->phase, quint8(11));
+    QCOMPARE(io->countLines("\"funktionskontrolle done\"", LOG_LEVEL_INFO), 1);
 }
 
 void TestSensorSimulation::stoppingTheFunctionCheck()
@@ -224,8 +231,8 @@ void TestSensorSimulation::oxygenByGasType()
     QFETCH(int, gasType);
     QFETCH(int, o2);
     QFETCH(int, expected);
-    settings.gasType = gasType;
-    settings.o2 = o2;
+    settings.gasType = quint8(gasType);
+    settings.o2 = quint8(o2);
     auto records = steps(1);
     QCOMPARE(records[0]->o2Concentration, expected);
 }
@@ -349,9 +356,9 @@ void TestSensorSimulation::flowSensorRecordsCarryEvaluatedBreaths()
 
 void TestSensorSimulation::apnoeaFlagReachesTheBreathEvaluation()
 {
-    settings.breath.mode = 5;
-    settings.breath.pressure = 5;
-    settings.breath.apnoeTime = 20;
+    settings.mode = 5;
+    settings.pressure = 5;
+    settings.apnoeTime = 20;
     QVERIFY(command(0x33));
     auto records = steps(2002);
     QVERIFY(!(records[1999]->syTaven.noBreathData));
@@ -365,6 +372,40 @@ void TestSensorSimulation::timerDrivesTheCycles()
     QVERIFY(simulation->isTimerActive());
     QTRY_VERIFY_WITH_TIMEOUT(sensorFifo->size() >= 3, 1000);
     QVERIFY(alarmFifo->size() >= 3);
+}
+
+void TestSensorSimulation::historiesKeepTheNewest4000Pairs()
+{
+    DatenPool pool; // its histories only: no definition needed
+    global::datenpool = &pool;
+    const PairList &flowHistory = pool.getPairList(DatenPool::FLOW_HISTORY);
+    const PairList &pressureHistory = pool.getPairList(DatenPool::PRESSURE_HISTORY);
+    io->startClock();
+
+    steps(10);
+    QCOMPARE(flowHistory.size(), size_t(0));
+    QCOMPARE(pressureHistory.size(), size_t(10));
+
+    QVERIFY(command(0x33));
+    auto records = steps(4001);
+    global::datenpool = nullptr;
+    QCOMPARE(records.size(), size_t(4001));
+    QCOMPARE(flowHistory.size(), size_t(4000));
+    QCOMPARE(pressureHistory.size(), size_t(4000));
+
+    // Oldest first: the first ventilation cycle's pair has gone.
+    const qint64 firstVentilationMs = 10 * 10;
+    QCOMPARE(flowHistory.getPairs().front().first, qint32(firstVentilationMs + 10));
+    QCOMPARE(flowHistory.getPairs().back().first, qint32(firstVentilationMs + 4000 * 10));
+    QCOMPARE(pressureHistory.getPairs().back().first, qint32(firstVentilationMs + 4000 * 10));
+    for (size_t i = 0; i < 4000; i += 333) {
+        const SensorData &record = *records[i + 1];
+        float flow;
+        const qint32 bits = flowHistory.getPairs()[i].second;
+        std::memcpy(&flow, &bits, sizeof flow);
+        QCOMPARE(flow, record.syTaven.flow);
+        QCOMPARE(pressureHistory.getPairs()[i].second, qRound(record.pressure * 100));
+    }
 }
 
 CORVANA_TEST_MAIN(TestSensorSimulation)
