@@ -67,7 +67,11 @@ public:
     bool isRunning() const { return running; }
     void setRunning(bool on) { running = on; }
 
-    int getTableValue(int index) const { return expTable[size_t(index)]; }
+    // The table entry; 0 outside the table.
+    int getTableValue(int index) const
+    {
+        return index >= 0 && index < TABLE_SIZE ? expTable[size_t(index)] : 0;
+    }
     int getTimeScale() const { return timeScale; }
     int getPeriod() const { return period; }
     int getTi() const { return ti; }

@@ -181,6 +181,8 @@ void TestBreathSimulationModel::exponentialTable_data()
     QTest::newRow("50: exp(-1.4)") << 50 << 246;
     QTest::newRow("100: exp(-2.8)") << 100 << 60;
     QTest::newRow("255: exp(-7.14)") << 255 << 0;
+    QTest::newRow("outside the table") << 256 << 0;
+    QTest::newRow("negative index") << -1 << 0;
 }
 
 void TestBreathSimulationModel::exponentialTable()
