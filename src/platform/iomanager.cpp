@@ -1,5 +1,6 @@
 #include "iomanager.h"
 
+#include "alarms/alarmmanager.h"
 #include "app/errormessages.h"
 #include "app/globals.h"
 #include "app/logging.h"
@@ -166,11 +167,7 @@ void IoManager::fatal(int errorNumber)
         return;
     inFatal = true;
     const ErrorMessages::ErrorPair pair = ErrorMessages::translateError(errorNumber);
-    // The full error-log layout (setting fields) comes with the alarm manager's static
-    // entry builder; until then the entry carries the number and its text.
-    const QString entry = QString::number(pair.number) + QLatin1Char('\t')
-            + QString::fromLatin1(pair.text);
-    writeErrorLog(entry, QString());
+    writeErrorLog(AlarmManager::assembleStaticLogEntry(true, pair), QString());
     setFailure();
     inFatal = false;
 }

@@ -1,0 +1,20 @@
+#include "alarm_co2_leckage.h"
+
+#include "datapool/einstellparameterset.h"
+
+Alarm_CO2_Leckage::Alarm_CO2_Leckage(AlarmManager *manager, AlarmSharedData **xcData,
+                                     Alarm_Misc_Data **miscData, AlarmList &alarmList)
+    : AlarmCondition(QStringLiteral("Alarm_CO2_Leckage"), manager, xcData, miscData, alarmList)
+{
+    debug_consistencyCheck();
+}
+
+void Alarm_CO2_Leckage::update()
+{
+    if (setting(EinstellParameterSet::CO2Module) == 0
+        || setting(EinstellParameterSet::CO2_PUMP_ON) == 0) {
+        deactivate();
+        return;
+    }
+    followRecords([](const AlarmSharedData &r) { return r.co2.co2Leakage; });
+}
