@@ -94,8 +94,8 @@ void TestLogging::assertionLogsAndRaisesFailure()
     QVERIFY(io.lines[0].place.endsWith(QStringLiteral("] ")));
     // The fatal path: one error-log entry for 256, then the failure flag.
     QCOMPARE(io.errorLog.size(), 1);
-    QVERIFY(io.errorLog[0].entry.startsWith(QStringLiteral("256\t")));
-    QVERIFY(io.errorLog[0].entry.contains(QStringLiteral("VoDA forced system shutdown")));
+    QCOMPARE(io.errorNumberAt(0), 256);
+    QVERIFY(io.errorLog[0].entry.contains(QStringLiteral("\t\"VoDA forced system shutdown\"\t")));
     QVERIFY(io.hasFailure());
 }
 

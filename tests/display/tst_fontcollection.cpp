@@ -132,7 +132,7 @@ void TestFontCollection::unknownIdIsFatal()
         QVERIFY(line.place.startsWith(QLatin1Char('[')));
     }
     QCOMPARE(io.errorLog.size(), 3);
-    QVERIFY(io.errorLog[0].entry.startsWith(QStringLiteral("256\t")));
+    QCOMPARE(io.errorNumberAt(0), 256);
     QVERIFY(io.hasFailure());
 }
 

@@ -118,6 +118,13 @@ int TestIoManager::countLines(const QString &fragment, int level) const
     return count;
 }
 
+int TestIoManager::errorNumberAt(int index) const
+{
+    if (index < 0 || index >= errorLog.size())
+        return 0;
+    return errorLog[index].entry.section(QLatin1Char('\t'), 2, 2).toInt();
+}
+
 void TestIoManager::clearRecords()
 {
     lines.clear();

@@ -56,6 +56,8 @@ public:
 
     // Lines whose text contains the fragment.
     int countLines(const QString &fragment, int level = -1) const;
+    // The error number of an error-log entry (its third field); 0 when it has none.
+    int errorNumberAt(int index) const;
     void clearRecords();
 
     QList<LogLine> lines;
