@@ -17,12 +17,12 @@ void TestIoManager::trace(int level, const char *place, const char *text)
 
 void TestIoManager::writeErrorLog(const QString &entry, const QString &header)
 {
-    errorLog.append({entry, header});
+    errorLog.append({entry, header, int(lines.size())});
 }
 
 void TestIoManager::writeAlarmLog(const QString &entry, const QString &header)
 {
-    alarmLog.append({entry, header});
+    alarmLog.append({entry, header, int(lines.size())});
 }
 
 bool TestIoManager::playSound(int soundId)

@@ -22,6 +22,8 @@ public:
     {
         QString entry;
         QString header;
+        // Trace lines recorded before the entry was written, to check their order.
+        int linesBefore = 0;
     };
 
     explicit TestIoManager(bool echo = false);
