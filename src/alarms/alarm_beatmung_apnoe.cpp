@@ -7,6 +7,15 @@
 
 #include <limits>
 
+namespace {
+
+qint64 monotonicNow()
+{
+    return global::ioManager ? global::ioManager->getMonotonicMs() : 0;
+}
+
+} // namespace
+
 Alarm_Beatmung_Apnoe::Alarm_Beatmung_Apnoe(AlarmManager *manager, AlarmSharedData **xcData,
                                            Alarm_Misc_Data **miscData, AlarmList &alarmList)
     : AlarmCondition(QStringLiteral("Alarm_Beatmung_Apnoe"), manager, xcData, miscData, alarmList)
@@ -40,15 +49,6 @@ void Alarm_Beatmung_Apnoe::update()
     }
     switchTo(result);
 }
-
-namespace {
-
-qint64 monotonicNow()
-{
-    return global::ioManager ? global::ioManager->getMonotonicMs() : 0;
-}
-
-} // namespace
 
 void Alarm_Beatmung_Apnoe::restartApnoeTimer()
 {
