@@ -3,6 +3,7 @@
 #include "app/buildrevision.h"
 #include "app/globals.h"
 #include "app/logging.h"
+#include "datapool/datenpool.h"
 #include "platform/iomanager.h"
 
 #include <QFile>
@@ -14,6 +15,11 @@ namespace {
 constexpr qint64 MAX_LINE_BYTES = 100;
 
 } // namespace
+
+OverallVersion OverallVersion::getOverallVersion(const QString &xcRevision)
+{
+    return getOverallVersion(xcRevision, global::datenpool && global::datenpool->saveXmlToo);
+}
 
 OverallVersion OverallVersion::getOverallVersion(const QString &xcRevision, bool simulationFlag)
 {

@@ -14,4 +14,6 @@ public:
     // The table of the data directory, else the compiled-in one. While the simulation flag
     // is set, any XC revision matches.
     static OverallVersion getOverallVersion(const QString &xcRevision, bool simulationFlag);
+    // As above, with the data pool's simulation flag (clear without a data pool).
+    static OverallVersion getOverallVersion(const QString &xcRevision);
 };

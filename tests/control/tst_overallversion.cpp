@@ -1,4 +1,6 @@
 #include "control/overallversion.h"
+#include "datapool/datenpool.h"
+#include "support/testdevice.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
 
@@ -17,14 +19,18 @@ private slots:
     void compiledInTableHasNoEntryForThisRevision();
     void compiledInTableHoldsTheReleases();
     void withoutAnyTableNothingIsFound();
+    void dataPoolFlagDecides_data();
+    void dataPoolFlagDecides();
 
 private:
     QString tablePath() { return platform.getDataPath() + QStringLiteral("/version.txt"); }
-    TestIoManager platform;
+    TestDevice device;
+    TestIoManager &platform = device.io;
 };
 
 void TestOverallVersion::init()
 {
+    device.datenpool->saveXmlToo = false;
     platform.clearRecords();
 }
 
@@ -170,6 +176,37 @@ void TestOverallVersion::withoutAnyTableNothingIsFound()
     QCOMPARE(
         platform.countLines(QStringLiteral("\"could not open version file\""), LOG_LEVEL_ERROR), 1);
     QVERIFY(QFile::exists(QStringLiteral(":version.txt")));
+}
+
+void TestOverallVersion::dataPoolFlagDecides_data()
+{
+    QTest::addColumn<bool>("simulation");
+    QTest::addColumn<QString>("xcRevision");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("board revision listed")
+        << false << QStringLiteral("4448") << QStringLiteral("9.98");
+    QTest::newRow("board revision not listed") << false << QStringLiteral("4449") << QString();
+    QTest::newRow("simulation takes the first line")
+        << true << QStringLiteral("4449") << QStringLiteral("9.97");
+}
+
+void TestOverallVersion::dataPoolFlagDecides()
+{
+    QFETCH(bool, simulation);
+    QFETCH(QString, xcRevision);
+    QFETCH(QString, name);
+
+    QFile file(tablePath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("9.97 4552 4000\n9.98 4552 4448 approved\n");
+    file.close();
+
+    device.datenpool->saveXmlToo = simulation;
+    const OverallVersion version = OverallVersion::getOverallVersion(xcRevision);
+    QCOMPARE(version.found, !name.isEmpty());
+    QCOMPARE(version.name, name);
+    QCOMPARE(version.approved, name == QLatin1String("9.98"));
 }
 
 CORVANA_TEST_MAIN(TestOverallVersion)
