@@ -37,9 +37,11 @@ static_assert(HEIGHT_ROWS == 41, "one row per 5 cm from 50 to 250 cm");
 AutoVtF AutoVtF::getAutoVtF(int bodyHeight, bool male)
 {
     AutoVtF result;
-    const int row = (bodyHeight - MIN_HEIGHT) / HEIGHT_STEP;
-    if (bodyHeight < MIN_HEIGHT || (bodyHeight - MIN_HEIGHT) % HEIGHT_STEP != 0
-        || row >= HEIGHT_ROWS) {
+    // Checked before subtracting, so that no height overflows.
+    const bool onGrid = bodyHeight >= MIN_HEIGHT
+        && bodyHeight <= MIN_HEIGHT + (HEIGHT_ROWS - 1) * HEIGHT_STEP
+        && (bodyHeight - MIN_HEIGHT) % HEIGHT_STEP == 0;
+    if (!onGrid) {
         VLOG(LOG_LEVEL_FATAL, "unknown patient size = %d", bodyHeight);
         fatalError();
         return result;
@@ -50,7 +52,7 @@ AutoVtF AutoVtF::getAutoVtF(int bodyHeight, bool male)
     if (!vtKg)
         return result;
 
-    const HeightRow &entry = heightTable[row];
+    const HeightRow &entry = heightTable[(bodyHeight - MIN_HEIGHT) / HEIGHT_STEP];
     int weight = entry.weight;
     if (male && entry.height >= MALE_EXTRA_FROM_HEIGHT)
         weight += MALE_EXTRA_WEIGHT;

@@ -3,6 +3,7 @@
 #include "support/testdevice.h"
 #include "support/testmain.h"
 
+#include <limits>
 #include <memory>
 
 class TestAutoVtF : public QObject
@@ -49,6 +50,25 @@ void TestAutoVtF::table_data()
     QTest::newRow("215 female") << 215 << false << 6 << 612 << 11;
     QTest::newRow("220 female") << 220 << false << 6 << 636 << 10;
     QTest::newRow("250 male, largest") << 250 << true << 10 << 1380 << 10;
+
+    // Every row of the height table: height, weight female / male (kg), rate.
+    const int rows[][4] = {
+        {50, 5, 5, 30},      {55, 6, 6, 30},      {60, 6, 6, 30},      {65, 7, 7, 25},
+        {70, 8, 8, 25},      {75, 9, 9, 25},      {80, 10, 10, 25},    {85, 11, 11, 25},
+        {90, 12, 12, 20},    {95, 13, 13, 20},    {100, 15, 15, 20},   {105, 16, 16, 20},
+        {110, 18, 18, 20},   {115, 20, 20, 20},   {120, 22, 22, 20},   {125, 24, 24, 20},
+        {130, 27, 27, 19},   {135, 30, 30, 18},   {140, 33, 33, 17},   {145, 37, 37, 16},
+        {150, 41, 41, 16},   {155, 47, 52, 15},   {160, 52, 57, 14},   {165, 56, 61, 13},
+        {170, 61, 66, 13},   {175, 65, 70, 12},   {180, 70, 75, 12},   {185, 75, 80, 12},
+        {190, 79, 84, 12},   {195, 84, 89, 11},   {200, 88, 93, 11},   {205, 93, 98, 11},
+        {210, 97, 102, 11},  {215, 102, 107, 11}, {220, 106, 111, 10}, {225, 111, 116, 10},
+        {230, 115, 120, 10}, {235, 120, 125, 10}, {240, 124, 129, 10}, {245, 129, 134, 10},
+        {250, 133, 138, 10},
+    };
+    for (const auto &row : rows) {
+        QTest::addRow("%d female, 4 ml/kg", row[0]) << row[0] << false << 4 << 4 * row[1] << row[3];
+        QTest::addRow("%d male, 4 ml/kg", row[0]) << row[0] << true << 4 << 4 * row[2] << row[3];
+    }
 }
 
 void TestAutoVtF::table()
@@ -73,6 +93,8 @@ void TestAutoVtF::heightOffTheGridIsFatal_data()
     QTest::newRow("255") << 255;
     QTest::newRow("0") << 0;
     QTest::newRow("-5") << -5;
+    QTest::newRow("most negative int") << std::numeric_limits<int>::min();
+    QTest::newRow("largest int") << std::numeric_limits<int>::max();
 }
 
 void TestAutoVtF::heightOffTheGridIsFatal()
