@@ -292,7 +292,42 @@ def add_glyph(font, codepoint, name, glyph, advance):
             table.cmap[codepoint] = name
 
 
-def set_names(font, style, copyright_text):
+def debian_licence_text(copyright_file, name):
+    """The text of one licence stanza of a machine-readable Debian copyright file."""
+    lines = []
+    inside = False
+    with open(copyright_file, encoding="utf-8") as stream:
+        for line in stream:
+            line = line.rstrip("\n")
+            if not inside:
+                inside = line == f"License: {name}"
+                continue
+            if not line.startswith(" "):
+                # A "License:" line of a Files paragraph carries no text.
+                if lines:
+                    break
+                inside = line == f"License: {name}"
+                continue
+            lines.append("" if line.strip() == "." else line[1:])
+    if not lines:
+        sys.exit(f"{copyright_file}: no text for licence {name}")
+    return "\n".join(lines).rstrip() + "\n"
+
+
+def licence_text(vera_notices):
+    """The licence description: the font's licence and every notice its sources carry."""
+    ofl = debian_licence_text(LICENCES["LICENSE.NotoSansCJK"], "SIL-1.1")
+    return (
+        "This Font Software is licensed under the SIL Open Font License, Version 1.1 (below). "
+        "The glyphs taken from DejaVu Sans and Waree keep the Bitstream Vera and Arev notices "
+        "below; DejaVu and TLWG changes are in the public domain.\n\n"
+        + vera_notices.strip()
+        + "\n\n"
+        + ofl
+    )
+
+
+def set_names(font, style, copyright_text, licence):
     name = font["name"]
     name.names = []
     full = FAMILY if style == "Regular" else f"{FAMILY} {style}"
@@ -305,9 +340,7 @@ def set_names(font, style, copyright_text):
         4: full,
         5: f"Version {VERSION}",
         6: postscript,
-        13: "This Font Software is licensed under the SIL Open Font License, Version 1.1. "
-        "The parts taken from DejaVu Sans and Waree keep the Bitstream Vera licence "
-        "notices; see the licence files next to the font.",
+        13: licence,
         14: "https://openfontlicense.org",
     }
     for name_id, text in records.items():
@@ -318,7 +351,8 @@ def set_names(font, style, copyright_text):
 def finish(font, base, style, copyright_text):
     """Family names, style bits and the vertical metrics of the Latin base."""
     bold = style == "Bold"
-    set_names(font, style, copyright_text)
+    # The source's notices travel inside every copy of the font, as their licences ask.
+    set_names(font, style, copyright_text, licence_text(base["name"].getDebugName(13)))
 
     font.recalcTimestamp = False
     head = font["head"]

@@ -12,6 +12,7 @@
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QTextLayout>
+#include <QtEndian>
 
 namespace {
 
@@ -61,6 +62,30 @@ QString checkCovered(const QString &text, const QFont &font)
     return QString();
 }
 
+// The Windows-platform text of one record of a font's naming table, or empty.
+QString nameRecord(const QByteArray &table, quint16 nameId)
+{
+    if (table.size() < 6)
+        return QString();
+    const auto *data = reinterpret_cast<const uchar *>(table.constData());
+    const int count = qFromBigEndian<quint16>(data + 2);
+    const int storage = qFromBigEndian<quint16>(data + 4);
+    for (int i = 0; i < count && 6 + 12 * (i + 1) <= table.size(); ++i) {
+        const uchar *record = data + 6 + 12 * i;
+        if (qFromBigEndian<quint16>(record) != 3 || qFromBigEndian<quint16>(record + 6) != nameId)
+            continue;
+        const int length = qFromBigEndian<quint16>(record + 8);
+        const int offset = storage + qFromBigEndian<quint16>(record + 10);
+        if (offset + length > table.size())
+            return QString();
+        QString text;
+        for (int at = offset; at + 1 < offset + length; at += 2)
+            text.append(QChar(qFromBigEndian<quint16>(data + at)));
+        return text;
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestScreenFont : public QObject
@@ -75,6 +100,8 @@ private slots:
     void textFiles_data();
     void textFiles();
     void fontCollectionUsesIt();
+    void licenceNoticesTravelWithTheFont_data();
+    void licenceNoticesTravelWithTheFont();
 
 private:
     int fontId = -1;
@@ -176,6 +203,30 @@ void TestScreenFont::fontCollectionUsesIt()
     }
     QVERIFY(io.lines.isEmpty());
     QVERIFY(!io.hasFailure());
+}
+
+void TestScreenFont::licenceNoticesTravelWithTheFont_data()
+{
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("font licence") << QStringLiteral("SIL OPEN FONT LICENSE Version 1.1");
+    QTest::newRow("Latin and Thai sources") << QStringLiteral("Bitstream Vera Fonts Copyright");
+    QTest::newRow("Arev glyphs of the Latin source") << QStringLiteral("Arev Fonts Copyright");
+}
+
+// The compiled-in copy is a copy of the font too: the notices that the sources' licences ask
+// every copy to carry are in its licence description, not only in the files beside it.
+void TestScreenFont::licenceNoticesTravelWithTheFont()
+{
+    QFETCH(QString, notice);
+    for (const bool bold : {false, true}) {
+        QFont font(QStringLiteral("Kavix Sans"));
+        font.setPixelSize(16);
+        font.setBold(bold);
+        const QRawFont raw = QRawFont::fromFont(font);
+        QCOMPARE(raw.familyName(), QStringLiteral("Kavix Sans"));
+        const QString licence = nameRecord(raw.fontTable("name"), 13);
+        QVERIFY2(licence.contains(notice), qPrintable(raw.styleName() + ": " + notice));
+    }
 }
 
 // fontconfig is pointed at an empty folder before the application starts, so that the only
