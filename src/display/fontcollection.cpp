@@ -2,6 +2,7 @@
 
 #include "app/logging.h"
 
+#include <QByteArray>
 #include <QFontDatabase>
 #include <QRect>
 #include <QStringList>
@@ -31,8 +32,9 @@ FontCollection::FontCollection()
         metrics.emplace(id, QFontMetrics(font));
 
         if (getLengthInPixel(id, QStringLiteral("X")) <= 1) {
-            VLOG(LOG_LEVEL_FATAL, "failed to load font=%d", id);
-            fatalError();
+            // Reported as a failed assertion on the message; this also runs the fatal path.
+            const QByteArray message = QByteArray("failed to load font=") + QByteArray::number(id);
+            logging::assertionFailed(Q_FUNC_INFO, __LINE__, message.constData());
         }
     }
 }

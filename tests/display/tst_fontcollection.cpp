@@ -15,6 +15,10 @@ public:
         : id(QFontDatabase::addApplicationFont(QStringLiteral(":kavixsans.ttf")))
     {
     }
+    explicit ApplicationFont(const QString &path)
+        : id(QFontDatabase::addApplicationFont(path))
+    {
+    }
     ~ApplicationFont() { QFontDatabase::removeApplicationFont(id); }
     const int id;
 };
@@ -33,6 +37,7 @@ private slots:
     void unknownIdIsFatal_data();
     void unknownIdIsFatal();
     void withoutCompiledInFontTheFamilyIsSansSerif();
+    void fontThatDidNotLoadIsFatal();
 };
 
 void TestFontCollection::fontsById_data()
@@ -150,6 +155,27 @@ void TestFontCollection::withoutCompiledInFontTheFamilyIsSansSerif()
         QCOMPARE(FontCollection::getFontFamily(), QStringLiteral("Kavix Sans"));
     }
     QCOMPARE(FontCollection::getFontFamily(), QStringLiteral("Sans Serif"));
+}
+
+void TestFontCollection::fontThatDidNotLoadIsFatal()
+{
+    TestIoManager io;
+    // A face of the family whose glyphs have neither outline nor advance measures "X" as 0.
+    ApplicationFont broken(QStringLiteral(":/fixtures/emptyglyphs.ttf"));
+    QVERIFY(broken.id >= 0);
+    QCOMPARE(FontCollection::getFontFamily(), QStringLiteral("Kavix Sans"));
+
+    const FontCollection collection;
+    QCOMPARE(io.lines.size(), FontCollection::FONT_COUNT);
+    for (int id = 0; id < FontCollection::FONT_COUNT; ++id) {
+        QCOMPARE(io.lines[id].level, 4);
+        QCOMPARE(io.lines[id].text,
+                 QStringLiteral("\"Assertion \"failed to load font=%1\" failed.\"").arg(id));
+    }
+    QCOMPARE(io.errorLog.size(), FontCollection::FONT_COUNT);
+    QVERIFY(io.hasFailure());
+    // The fonts are there all the same.
+    QCOMPARE(collection.getFont(17).pixelSize(), 120);
 }
 
 CORVANA_TEST_MAIN(TestFontCollection)
