@@ -3,12 +3,14 @@
 #include <QString>
 
 // The private per-user data directory and the USB-stick directory (mode 0700).
-// CORVANA_DATA_DIR and CORVANA_USB_DIR override both.
+// CORVANA_DATA_DIR and CORVANA_USB_DIR override both; an existing folder they name keeps its
+// permissions (only a folder the program creates is made owner-only).
 namespace DataDirectory {
 QString dataPath();
 QString usbPath();
 // Private scratch space inside the data directory.
 QString tempPath();
-// Creates the directory (and its parents) and restricts it to its owner.
-bool ensurePrivateDirectory(const QString &path);
+// Creates the directory (and its parents) owner-only. An existing directory is restricted
+// too unless restrictExisting is false (a folder the operator named may be shared).
+bool ensurePrivateDirectory(const QString &path, bool restrictExisting = true);
 } // namespace DataDirectory

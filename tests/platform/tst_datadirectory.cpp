@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <sys/stat.h>
 
@@ -28,7 +29,8 @@ private slots:
     void init();
     void cleanup();
     void overrideCreatesPrivateDirectory();
-    void existingDirectoryIsRestricted();
+    void existingDirectory_data();
+    void existingDirectory();
     void defaultIsTheUsersAppDataFolder();
     void usbOverrideAndDefault();
     void tempPathIsPrivateInsideData();
@@ -70,10 +72,26 @@ void TestDataDirectory::overrideCreatesPrivateDirectory()
     QCOMPARE(modeOf(path), 0700);
 }
 
-void TestDataDirectory::existingDirectoryIsRestricted()
+void TestDataDirectory::existingDirectory_data()
 {
-    const QString path = scratch->filePath(QStringLiteral("open"));
-    QVERIFY(QDir().mkdir(path));
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<int>("mode");
+    // The program's own folder is made owner-only; a folder the operator named (it may be a
+    // shared one such as /tmp) keeps its permissions.
+    QTest::newRow("own folder restricted") << false << 0700;
+    QTest::newRow("named folder kept") << true << 0705;
+}
+
+void TestDataDirectory::existingDirectory()
+{
+    QFETCH(bool, named);
+    QFETCH(int, mode);
+    qunsetenv("CORVANA_DATA_DIR");
+    qputenv("XDG_DATA_HOME", scratch->path().toUtf8());
+    const QString path = named
+            ? scratch->filePath(QStringLiteral("open"))
+            : QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QVERIFY(QDir().mkpath(path));
     QVERIFY(QFile::setPermissions(path,
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                       | QFileDevice::ExeOwner | QFileDevice::ReadOther
@@ -83,9 +101,10 @@ void TestDataDirectory::existingDirectoryIsRestricted()
     QVERIFY(keep.open(QIODevice::WriteOnly));
     keep.close();
 
-    qputenv("CORVANA_DATA_DIR", path.toUtf8());
+    if (named)
+        qputenv("CORVANA_DATA_DIR", path.toUtf8());
     QCOMPARE(DataDirectory::dataPath(), path);
-    QCOMPARE(modeOf(path), 0700);
+    QCOMPARE(modeOf(path), mode);
     QVERIFY(QFile::exists(keep.fileName()));
 }
 
