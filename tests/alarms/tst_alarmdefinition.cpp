@@ -1,4 +1,4 @@
-// The alarm section of the definition against its specification table, row by row, and
+// The alarm section of the definition against its reference table, row by row, and
 // every alarm class name reading its priority, log name and limit parameter through the
 // alarm base class.
 #include "alarms/alarmlist.h"

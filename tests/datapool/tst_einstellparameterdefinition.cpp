@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-// The setting parameters of the definition against their specification tables. The rows
+// The setting parameters of the definition against their reference tables. The rows
 // below are transcribed from the tables, cell by cell; an empty cell is an absent attribute.
 
 namespace {
