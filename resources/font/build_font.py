@@ -5,12 +5,18 @@ The output is a TrueType collection with two faces of the family "Kavix Sans",
 Regular and Bold, so that the screen's bold fonts get real bold outlines. It is
 put together from freely licensed fonts of Debian packages:
 
-  fonts-dejavu-core     DejaVu Sans: Latin with diacritics, Greek, Cyrillic, symbols
+  fonts-liberation2     Liberation Sans: Latin with diacritics, Greek, Cyrillic,
+                        digits, punctuation and the symbols it has; its widths
+                        are those the screen's layout is measured for
+  fonts-dejavu-core     DejaVu Sans: what Liberation Sans lacks of those blocks
+                        (arrows, mathematical and other symbols, ballot boxes)
   fonts-tlwg-waree-ttf  Waree: Thai (pulled in by fonts-thai-tlwg)
   fonts-noto-cjk        Noto Sans CJK SC and JP: Chinese and Japanese
 
 and two glyphs drawn here: the limit-alarm mark at U+E000 (a bell) and the
-watch U+231A, which none of the sources has.
+watch U+231A, which none of the sources has. The hyphen-minus of Liberation
+Sans gets narrower side bearings (HYPHEN_SIDE_BEARING); nothing else of the
+sources' glyphs is changed.
 
 Chinese and Japanese are cut down to the characters that the language files and
 the definition use, plus kana and CJK punctuation, to keep the font small. Run
@@ -46,6 +52,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 OUTPUT = os.path.join(HERE, "kavixsans.ttf")
 
+LIBERATION = "/usr/share/fonts/truetype/liberation2/LiberationSans-{}.ttf"
 DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans{}.ttf"
 WAREE = "/usr/share/fonts/truetype/tlwg/Waree{}.ttf"
 NOTO_CJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-{}.ttc"
@@ -54,14 +61,16 @@ NOTO_JP = 0
 NOTO_SC = 2
 
 LICENCES = {
+    "LICENSE.Liberation": "/usr/share/doc/fonts-liberation2/copyright",
     "LICENSE.DejaVu": "/usr/share/doc/fonts-dejavu-core/copyright",
     "LICENSE.Waree": "/usr/share/doc/fonts-tlwg-waree-ttf/copyright",
     "LICENSE.NotoSansCJK": "/usr/share/doc/fonts-noto-cjk/copyright",
 }
 
-# Blocks taken whole from DejaVu Sans, so that texts built at run time
-# (names, numbers, units) find their glyphs too.
-DEJAVU_BLOCKS = [
+# Blocks taken whole from Liberation Sans, and what it lacks of them from
+# DejaVu Sans, so that texts built at run time (names, numbers, units) find
+# their glyphs too.
+LATIN_BLOCKS = [
     (0x0020, 0x007E),  # Basic Latin
     (0x00A0, 0x024F),  # Latin-1 Supplement, Latin Extended-A and -B
     (0x02B0, 0x036F),  # spacing modifiers, combining diacritics
@@ -104,6 +113,10 @@ WATCH = 0x231A
 REQUIRED_SYMBOLS = "\u2082\u0394\u231a\u25b2\u25bc\u25cf\u25cb\u2610\u2611\ue000"
 
 TARGET_UPEM = 2048
+# Side bearings of the hyphen-minus, in font units (Liberation Sans has about
+# 80): a negative axis number of the curves, "-200" in 18-pixel bold, then fits
+# the 35 pixels the screen gives it.
+HYPHEN_SIDE_BEARING = 40
 
 
 def expand(ranges):
@@ -138,9 +151,9 @@ def collect_texts(root):
     return sources
 
 
-def subset_font(path, font_number, unicodes, keep_layout):
+def subset_font(path, font_number, unicodes, keep_layout, hinting=False):
     options = subset.Options()
-    options.hinting = False
+    options.hinting = hinting
     options.notdef_outline = True
     options.recalc_timestamp = False
     options.glyph_names = True
@@ -278,6 +291,19 @@ def draw_watch(bold):
     return outline.glyph(), 1600
 
 
+def set_side_bearings(font, codepoint, side_bearing):
+    """Moves the outline of a character's glyph and sets its advance so that both side bearings are side_bearing."""
+    glyf = font["glyf"]
+    name = font.getBestCmap()[codepoint]
+    glyph = glyf[name]
+    if glyph.isComposite() or glyph.numberOfContours <= 0:
+        sys.exit(f"U+{codepoint:04X}: no simple outline to move")
+    glyph.recalcBounds(glyf)
+    glyph.coordinates.translate((side_bearing - glyph.xMin, 0))
+    glyph.recalcBounds(glyf)
+    font["hmtx"][name] = (glyph.xMax + side_bearing, glyph.xMin)
+
+
 def add_glyph(font, codepoint, name, glyph, advance):
     glyf = font["glyf"]
     order = list(font.getGlyphOrder())
@@ -314,17 +340,50 @@ def debian_licence_text(copyright_file, name):
     return "\n".join(lines).rstrip() + "\n"
 
 
-def licence_text(vera_notices):
+def debian_copyright_field(copyright_file):
+    """The "Copyright:" field of the "Files: *" paragraph of a Debian copyright file."""
+    lines = []
+    paragraph = None
+    with open(copyright_file, encoding="utf-8") as stream:
+        for line in stream:
+            line = line.rstrip("\n")
+            if line.startswith("Files:"):
+                paragraph = line[len("Files:") :].strip()
+            elif paragraph == "*" and line.startswith("Copyright:"):
+                lines.append(line[len("Copyright:") :].strip())
+            elif lines and line.startswith(" "):
+                lines.append(line.strip())
+            elif lines:
+                break
+    lines = [line for line in lines if line]
+    if not lines:
+        sys.exit(f"{copyright_file}: no copyright of the fonts")
+    return "\n".join(lines) + "\n"
+
+
+def licence_text(vera_notices, noto_notice):
     """The licence description: the font's licence and every notice its sources carry."""
     ofl = debian_licence_text(LICENCES["LICENSE.NotoSansCJK"], "SIL-1.1")
+    liberation = debian_copyright_field(LICENCES["LICENSE.Liberation"])
     return (
         "This Font Software is licensed under the SIL Open Font License, Version 1.1 (below). "
-        "The glyphs taken from DejaVu Sans and Waree keep the Bitstream Vera and Arev notices "
-        "below; DejaVu and TLWG changes are in the public domain.\n\n"
+        "It is made of glyphs of these fonts:\n\n"
+        "Liberation Sans, under the SIL Open Font License, Version 1.1:\n"
+        + liberation
+        + "\nNoto Sans CJK, under the SIL Open Font License, Version 1.1:\n"
+        + noto_notice.strip()
+        + "\n\nDejaVu Sans and Waree, under the Bitstream Vera and Arev notices below; "
+        "DejaVu and TLWG changes are in the public domain.\n\n"
         + vera_notices.strip()
         + "\n\n"
         + ofl
     )
+
+
+def notice(font):
+    """The copyright record of a font, one line per statement."""
+    text = font["name"].getDebugName(0) or ""
+    return "\n".join(line.strip() for line in text.splitlines() if line.strip())
 
 
 def set_names(font, style, copyright_text, licence):
@@ -348,38 +407,64 @@ def set_names(font, style, copyright_text, licence):
         name.setName(text, name_id, 1, 0, 0)
 
 
-def finish(font, base, style, copyright_text):
-    """Family names, style bits and the vertical metrics of the Latin base."""
+def larger_line_spacing(latin, fallback):
+    """Ascent, descent and gap that hold the glyphs of both Latin sources.
+
+    Liberation Sans is a little lower than DejaVu Sans; the larger of the two
+    leaves the fallback's symbols, the Thai marks and CJK the room they have in
+    DejaVu Sans's line."""
+    result = {}
+    for table, ascent, descent, gap in (
+        ("hhea", "ascent", "descent", "lineGap"),
+        ("OS/2", "sTypoAscender", "sTypoDescender", "sTypoLineGap"),
+        ("OS/2", "usWinAscent", "usWinDescent", None),
+    ):
+        sources = [source[table] for source in (latin, fallback)]
+        up = max(getattr(source, ascent) for source in sources)
+        down = max(abs(getattr(source, descent)) for source in sources)
+        line = max(
+            getattr(source, ascent) + abs(getattr(source, descent)) + (getattr(source, gap) if gap else 0)
+            for source in sources
+        )
+        result[ascent] = up
+        result[descent] = down
+        if gap:
+            result[gap] = line - up - down
+    return result
+
+
+def finish(font, latin, fallback, style, copyright_text, licence):
+    """Family names, style bits and vertical metrics; latin is the Latin source, fallback DejaVu Sans."""
     bold = style == "Bold"
-    # The source's notices travel inside every copy of the font, as their licences ask.
-    set_names(font, style, copyright_text, licence_text(base["name"].getDebugName(13)))
+    # The sources' notices travel inside every copy of the font, as their licences ask.
+    set_names(font, style, copyright_text, licence)
 
     font.recalcTimestamp = False
     head = font["head"]
-    head.created = base["head"].created
-    head.modified = base["head"].created
+    head.created = latin["head"].created
+    head.modified = latin["head"].created
     head.fontRevision = float(VERSION)
     head.macStyle = 1 if bold else 0
 
-    # Line spacing follows DejaVu Sans, so Latin text keeps its familiar height.
+    spacing = larger_line_spacing(latin, fallback)
     hhea = font["hhea"]
-    hhea.ascent = base["hhea"].ascent
-    hhea.descent = base["hhea"].descent
-    hhea.lineGap = base["hhea"].lineGap
+    hhea.ascent = spacing["ascent"]
+    hhea.descent = -spacing["descent"]
+    hhea.lineGap = spacing["lineGap"]
     os2 = font["OS/2"]
-    base_os2 = base["OS/2"]
+    latin_os2 = latin["OS/2"]
     if os2.version < 4:
         os2.version = 4
-        os2.sxHeight = base_os2.sxHeight if base_os2.version >= 2 else 1120
-        os2.sCapHeight = base_os2.sCapHeight if base_os2.version >= 2 else 1493
+        os2.sxHeight = latin_os2.sxHeight
+        os2.sCapHeight = latin_os2.sCapHeight
         os2.usDefaultChar = 0
         os2.usBreakChar = 32
         os2.usMaxContext = 0
-    os2.sTypoAscender = base_os2.sTypoAscender
-    os2.sTypoDescender = base_os2.sTypoDescender
-    os2.sTypoLineGap = base_os2.sTypoLineGap
-    os2.usWinAscent = base_os2.usWinAscent
-    os2.usWinDescent = base_os2.usWinDescent
+    os2.sTypoAscender = spacing["sTypoAscender"]
+    os2.sTypoDescender = -spacing["sTypoDescender"]
+    os2.sTypoLineGap = spacing["sTypoLineGap"]
+    os2.usWinAscent = spacing["usWinAscent"]
+    os2.usWinDescent = spacing["usWinDescent"]
     os2.usWeightClass = 700 if bold else 400
     os2.fsSelection = (os2.fsSelection & ~0b1100001) | (0b100000 if bold else 0b1000000)
     os2.fsType = 0
@@ -387,8 +472,8 @@ def finish(font, base, style, copyright_text):
 
     # Glyph names are not needed at run time and cost space.
     font["post"].formatType = 3.0
-    font["post"].underlinePosition = base["post"].underlinePosition
-    font["post"].underlineThickness = base["post"].underlineThickness
+    font["post"].underlinePosition = latin["post"].underlinePosition
+    font["post"].underlineThickness = latin["post"].underlineThickness
 
     glyf = font["glyf"]
     hmtx = font["hmtx"]
@@ -403,19 +488,27 @@ def build_face(style, sources, work_dir):
     suffix = "" if style == "Regular" else "-Bold"
     texts = set().union(*sources.values()) if sources else set()
     zh = set().union(*(chars for code, chars in sources.items() if code.startswith("ZH")))
+    drawn = {LIMIT_ALARM_MARK, WATCH}
 
-    latin = expand(DEJAVU_BLOCKS) | {cp for cp in texts if not in_ranges(cp, CJK_RANGES)}
-    base = subset_font(DEJAVU.format(suffix), 0, latin, True)
-    latin_covered = set(base.getBestCmap())
+    latin = (expand(LATIN_BLOCKS) | {cp for cp in texts if not in_ranges(cp, CJK_RANGES)}) - drawn
+    # Liberation Sans keeps its TrueType hinting, so that its glyphs keep their
+    # designed advances at every hinting setting; under full hinting FreeType's
+    # auto-hinter, which it uses for unhinted fonts, widens the hyphen by a pixel.
+    base = subset_font(LIBERATION.format(style), 0, latin, True, hinting=True)
+    set_side_bearings(base, ord("-"), HYPHEN_SIDE_BEARING)
+    covered = set(base.getBestCmap())
 
-    thai = subset_font(WAREE.format(suffix), 0, expand([THAI_BLOCK]), True)
-    thai_covered = set(thai.getBestCmap())
+    # DejaVu Sans only for what Liberation Sans lacks, so that no character has two glyphs.
+    fallback = subset_font(DEJAVU.format(suffix), 0, latin - covered, True)
+    covered |= set(fallback.getBestCmap())
+
+    thai = subset_font(WAREE.format(suffix), 0, expand([THAI_BLOCK]) - covered, True)
+    covered |= set(thai.getBestCmap())
 
     # Everything else comes from Noto Sans CJK: what the Chinese texts use in
     # the Chinese forms, the rest (kana, Japanese-only characters) in the
     # Japanese forms.
-    wanted = (texts | expand(KANA_AND_PUNCTUATION)) - latin_covered - thai_covered
-    wanted -= {LIMIT_ALARM_MARK, WATCH}
+    wanted = (texts | expand(KANA_AND_PUNCTUATION)) - covered - drawn
     chinese = {cp for cp in wanted if cp in zh}
     japanese = wanted - chinese
     noto = NOTO_CJK.format(style)
@@ -431,18 +524,23 @@ def build_face(style, sources, work_dir):
     watch, watch_advance = draw_watch(style == "Bold")
     add_glyph(base, WATCH, "uni231A", watch, watch_advance)
 
+    parts = [base, fallback, thai, *cjk_fonts]
     paths = []
-    for index, font in enumerate([base, thai, *cjk_fonts]):
+    for index, font in enumerate(parts):
+        if font["head"].unitsPerEm != TARGET_UPEM:
+            sys.exit(f"{style}: part {index} has {font['head'].unitsPerEm} units per em")
         path = os.path.join(work_dir, f"{style}-{index}.ttf")
         font.save(path)
         paths.append(path)
     merged = Merger(options=MergeOptions(drop_tables=["name"])).merge(paths)
     merged["name"] = base["name"]
 
-    copyright_text = "; ".join(
-        f["name"].getDebugName(0).strip() for f in (base, thai, cjk_fonts[0]) if f["name"].getDebugName(0)
-    )
-    finish(merged, TTFont(DEJAVU.format(suffix)), style, copyright_text)
+    # Each statement once, in the order of the sources.
+    statements = [line for f in (base, fallback, thai, cjk_fonts[0]) for line in notice(f).splitlines()]
+    copyright_text = "\n".join(dict.fromkeys(statements))
+    fallback_source = TTFont(DEJAVU.format(suffix))
+    licence = licence_text(fallback_source["name"].getDebugName(13), notice(cjk_fonts[0]))
+    finish(merged, TTFont(LIBERATION.format(style)), fallback_source, style, copyright_text, licence)
 
     missing = (texts | {ord(c) for c in REQUIRED_SYMBOLS}) - set(merged.getBestCmap())
     missing = {cp for cp in missing if unicodedata.category(chr(cp)) not in ("Zl", "Zp")}

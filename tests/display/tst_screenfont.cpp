@@ -209,8 +209,11 @@ void TestScreenFont::licenceNoticesTravelWithTheFont_data()
 {
     QTest::addColumn<QString>("notice");
     QTest::newRow("font licence") << QStringLiteral("SIL OPEN FONT LICENSE Version 1.1");
-    QTest::newRow("Latin and Thai sources") << QStringLiteral("Bitstream Vera Fonts Copyright");
-    QTest::newRow("Arev glyphs of the Latin source") << QStringLiteral("Arev Fonts Copyright");
+    QTest::newRow("Latin source") << QStringLiteral("Copyright (c) 2012 Red Hat, Inc.");
+    QTest::newRow("Latin fallback and Thai sources")
+        << QStringLiteral("Bitstream Vera Fonts Copyright");
+    QTest::newRow("Arev glyphs of the Latin fallback") << QStringLiteral("Arev Fonts Copyright");
+    QTest::newRow("CJK source") << QStringLiteral("Adobe");
 }
 
 // The compiled-in copy is a copy of the font too: the notices that the sources' licences ask
