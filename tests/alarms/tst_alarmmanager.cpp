@@ -137,6 +137,7 @@ private slots:
     void uptimeField();
     void fatalWithoutDataPool();
     void fatalWithDataPoolWritesTheSettings();
+    void fatalInsideTheErrorLogWriterIsNotReentered();
     void staticEntryOnAWorkerThread();
     void flagSetterQueuesOnlyChanges();
     void resetClearsAlarmsAndFlagImage();
@@ -334,6 +335,36 @@ void TestAlarmManager::fatalWithDataPoolWritesTheSettings()
     QCOMPARE(fields.size(), 24);
     QVERIFY(fields.last().isEmpty());
     QVERIFY(rig.io.errorLog[0].header.isEmpty());
+}
+
+namespace {
+
+// An error-log writer whose every call fails an assertion, which leads back to the fatal path.
+class AssertingWriter : public TestIoManager
+{
+public:
+    void writeErrorLog(const QString &entry, const QString &header) override
+    {
+        TestIoManager::writeErrorLog(entry, header);
+        VASSERT(errorLog.size() > 1);
+    }
+};
+
+} // namespace
+
+void TestAlarmManager::fatalInsideTheErrorLogWriterIsNotReentered()
+{
+    AssertingWriter io;
+    io.fatal(256);
+    QCOMPARE(io.errorLog.size(), 1);
+    QCOMPARE(io.errorNumberAt(0), 256);
+    QCOMPARE(io.lines.size(), 1);
+    QCOMPARE(io.lines[0].level, 4);
+    QVERIFY(io.hasFailure());
+
+    // The guard is released again: a later failure writes its own entry.
+    io.fatal(256);
+    QCOMPARE(io.errorLog.size(), 2);
 }
 
 void TestAlarmManager::staticEntryOnAWorkerThread()
