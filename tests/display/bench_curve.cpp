@@ -3,6 +3,7 @@
 #include "display/curve.h"
 #include "display/flowcurve.h"
 #include "display/fontcollection.h"
+#include "support/fontfixture.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
 
@@ -20,22 +21,21 @@ private slots:
     void fullRedraw();
 
 private:
-    std::unique_ptr<TestIoManager> io;
-    std::unique_ptr<FontCollection> fonts;
+    std::unique_ptr<FontFixture> fixture;
+    TestIoManager *io = nullptr;
+    FontCollection *fonts = nullptr;
 };
 
 void BenchCurve::initTestCase()
 {
-    io = std::make_unique<TestIoManager>();
-    fonts = std::make_unique<FontCollection>();
-    global::fonts = fonts.get();
+    fixture = std::make_unique<FontFixture>();
+    io = &fixture->io;
+    fonts = &fixture->fonts;
 }
 
 void BenchCurve::cleanupTestCase()
 {
-    global::fonts = nullptr;
-    fonts.reset();
-    io.reset();
+    fixture.reset();
 }
 
 // One sample drawn into the picture: gap, column, limit lines.

@@ -2,6 +2,7 @@
 #include "app/logging.h"
 #include "display/co2curve.h"
 #include "display/fontcollection.h"
+#include "support/fontfixture.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
 
@@ -37,22 +38,21 @@ private slots:
     void valuesAreDrawnInTenths();
 
 private:
-    std::unique_ptr<TestIoManager> io;
-    std::unique_ptr<FontCollection> fonts;
+    std::unique_ptr<FontFixture> fixture;
+    TestIoManager *io = nullptr;
+    FontCollection *fonts = nullptr;
 };
 
 void TestCO2Curve::initTestCase()
 {
-    io = std::make_unique<TestIoManager>();
-    fonts = std::make_unique<FontCollection>();
-    global::fonts = fonts.get();
+    fixture = std::make_unique<FontFixture>();
+    io = &fixture->io;
+    fonts = &fixture->fonts;
 }
 
 void TestCO2Curve::cleanupTestCase()
 {
-    global::fonts = nullptr;
-    fonts.reset();
-    io.reset();
+    fixture.reset();
 }
 
 void TestCO2Curve::init()

@@ -2,6 +2,7 @@
 #include "app/logging.h"
 #include "display/curve.h"
 #include "display/fontcollection.h"
+#include "support/fontfixture.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
 
@@ -95,15 +96,16 @@ private slots:
     void sampleRepaintsANarrowStrip();
 
 private:
-    std::unique_ptr<TestIoManager> io;
-    std::unique_ptr<FontCollection> fonts;
+    std::unique_ptr<FontFixture> fixture;
+    TestIoManager *io = nullptr;
+    FontCollection *fonts = nullptr;
 };
 
 void TestCurve::initTestCase()
 {
-    io = std::make_unique<TestIoManager>();
-    fonts = std::make_unique<FontCollection>();
-    global::fonts = fonts.get();
+    fixture = std::make_unique<FontFixture>();
+    io = &fixture->io;
+    fonts = &fixture->fonts;
 }
 
 void TestCurve::init()
@@ -119,9 +121,7 @@ void TestCurve::cleanup()
 
 void TestCurve::cleanupTestCase()
 {
-    global::fonts = nullptr;
-    fonts.reset();
-    io.reset();
+    fixture.reset();
 }
 
 void TestCurve::columnRunsFromValueToBaseLine_data()

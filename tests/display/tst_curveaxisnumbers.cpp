@@ -5,6 +5,7 @@
 #include "display/flowcurve.h"
 #include "display/fontcollection.h"
 #include "display/pressurecurve.h"
+#include "support/fontfixture.h"
 #include "support/isolatedfonts.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
@@ -97,24 +98,23 @@ private slots:
     void widestFlowScaleShowsWholeNumbers();
 
 private:
-    std::unique_ptr<TestIoManager> io;
-    std::unique_ptr<FontCollection> fonts;
+    std::unique_ptr<FontFixture> fixture;
+    TestIoManager *io = nullptr;
+    FontCollection *fonts = nullptr;
 };
 
 void TestCurveAxisNumbers::initTestCase()
 {
     QVERIFY(IsolatedFonts::addCompiledInFont() >= 0);
     QCOMPARE(FontCollection::getFontFamily(), QStringLiteral("Kavix Sans"));
-    io = std::make_unique<TestIoManager>();
-    fonts = std::make_unique<FontCollection>();
-    global::fonts = fonts.get();
+    fixture = std::make_unique<FontFixture>();
+    io = &fixture->io;
+    fonts = &fixture->fonts;
 }
 
 void TestCurveAxisNumbers::cleanupTestCase()
 {
-    global::fonts = nullptr;
-    fonts.reset();
-    io.reset();
+    fixture.reset();
 }
 
 void TestCurveAxisNumbers::numbersFitTheirBoxes_data()

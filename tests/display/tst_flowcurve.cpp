@@ -1,6 +1,7 @@
 #include "app/globals.h"
 #include "display/flowcurve.h"
 #include "display/fontcollection.h"
+#include "support/fontfixture.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
 
@@ -50,22 +51,21 @@ private slots:
     void shadingAndMarkerReachTheColumn();
 
 private:
-    std::unique_ptr<TestIoManager> io;
-    std::unique_ptr<FontCollection> fonts;
+    std::unique_ptr<FontFixture> fixture;
+    TestIoManager *io = nullptr;
+    FontCollection *fonts = nullptr;
 };
 
 void TestFlowCurve::initTestCase()
 {
-    io = std::make_unique<TestIoManager>();
-    fonts = std::make_unique<FontCollection>();
-    global::fonts = fonts.get();
+    fixture = std::make_unique<FontFixture>();
+    io = &fixture->io;
+    fonts = &fixture->fonts;
 }
 
 void TestFlowCurve::cleanupTestCase()
 {
-    global::fonts = nullptr;
-    fonts.reset();
-    io.reset();
+    fixture.reset();
 }
 
 void TestFlowCurve::init()

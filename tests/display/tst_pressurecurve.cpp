@@ -1,6 +1,7 @@
 #include "app/globals.h"
 #include "display/fontcollection.h"
 #include "display/pressurecurve.h"
+#include "support/fontfixture.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
 
@@ -40,22 +41,21 @@ private slots:
     void clearReturnsToTheFirstScale();
 
 private:
-    std::unique_ptr<TestIoManager> io;
-    std::unique_ptr<FontCollection> fonts;
+    std::unique_ptr<FontFixture> fixture;
+    TestIoManager *io = nullptr;
+    FontCollection *fonts = nullptr;
 };
 
 void TestPressureCurve::initTestCase()
 {
-    io = std::make_unique<TestIoManager>();
-    fonts = std::make_unique<FontCollection>();
-    global::fonts = fonts.get();
+    fixture = std::make_unique<FontFixture>();
+    io = &fixture->io;
+    fonts = &fixture->fonts;
 }
 
 void TestPressureCurve::cleanupTestCase()
 {
-    global::fonts = nullptr;
-    fonts.reset();
-    io.reset();
+    fixture.reset();
 }
 
 void TestPressureCurve::init()
