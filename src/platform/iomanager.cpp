@@ -232,3 +232,8 @@ qint64 IoManager::monotonicMs() const
 {
     return monotonic.elapsed();
 }
+
+QDateTime IoManager::wallDateTime() const
+{
+    return QDateTime::currentDateTime();
+}

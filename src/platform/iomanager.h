@@ -3,6 +3,7 @@
 #include "control/sensorinterface.h"
 #include "platform/kavixbatteryinfo.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -82,6 +83,8 @@ public:
     bool isClockRunning() const { return clockStart.load() >= 0; }
     // Monotonic milliseconds since the platform object was built; count-downs measure on it.
     qint64 getMonotonicMs() const { return monotonicMs(); }
+    // Wall date and time (log entries, mission and screenshot names, due dates).
+    QDateTime getDateTime() const { return wallDateTime(); }
 
     quint32 getUptimeBase() const { return uptimeBase.load(); }
     void setUptimeBase(quint32 seconds) { uptimeBase.store(seconds); }
@@ -100,6 +103,8 @@ signals:
 protected:
     // Monotonic milliseconds the clock is measured against; tests substitute their own.
     virtual qint64 monotonicMs() const;
+    // Wall date and time; tests substitute their own.
+    virtual QDateTime wallDateTime() const;
 
 private:
     std::unique_ptr<SensorInterface> sensors;

@@ -50,6 +50,8 @@ public:
 
     // The clock reads this monotonic time (ms); advance it to move the clock.
     void setMonotonicMs(qint64 ms) { fakeMonotonic = ms; }
+    // Wall time the platform reports; invalid (the default) means the host's.
+    void setWallDateTime(const QDateTime &dateTime) { fakeDateTime = dateTime; }
     void advanceMs(qint64 ms) { fakeMonotonic += ms; }
     void setFreeSpace(int bytes) { freeSpace = bytes; }
     void setBatteryInfo(const kavix_battery_info &info) { battery = info; }
@@ -81,10 +83,15 @@ public:
 
 protected:
     qint64 monotonicMs() const override { return fakeMonotonic; }
+    QDateTime wallDateTime() const override
+    {
+        return fakeDateTime.isValid() ? fakeDateTime : IoManager::wallDateTime();
+    }
 
 private:
     bool echo;
     qint64 fakeMonotonic = 0;
+    QDateTime fakeDateTime;
     int freeSpace = DEFAULT_FREE_SPACE;
     kavix_battery_info battery;
     bool dateTimeResult = true;
