@@ -133,17 +133,14 @@ void MissionFile::run()
 
         if (state.load() == Start) {
             measureFreeSpace();
-            unsigned goodCount = 0;
             const State result = readFile();
-            if (result == Error)
-                goodCount = writeTarget ? writeTarget->entryCount.load() : 0;
             records.complete.store(true);
             if (!writeTarget) {
                 state.store(Stop);
                 break;
             }
             if (result != Stop)
-                openForWriting(result == Error, goodCount);
+                openForWriting(result == Error);
             advance(Writing);
         }
 
@@ -167,6 +164,7 @@ void MissionFile::run()
 
         QMutexLocker lock(&mutex);
         if (queue.empty() && pendingDelete.isEmpty()) {
+            // A writer told to end does so only once everything handed to it is written.
             if (finishing) {
                 state.store(Stop);
                 break;
@@ -235,13 +233,14 @@ MissionFile::State MissionFile::readNextEntry(unsigned count)
     return unlessStopped(Reading);
 }
 
-void MissionFile::openForWriting(bool cut, unsigned goodCount)
+void MissionFile::openForWriting(bool cut)
 {
     bool append = true;
     if (cut) {
         // A torn or unreadable entry ends the file: everything before it is kept, and new
         // entries follow the last good one.
-        VLOG_ERROR("entry %u damaged, mission file cut to %lld bytes", goodCount, goodEnd);
+        VLOG_ERROR("entry %u damaged, mission file cut to %lld bytes",
+                   writeTarget->entryCount.load(), goodEnd);
         if (!file.resize(goodEnd)) {
             // Entries appended behind the damage could never be read: start the file anew.
             append = false;

@@ -58,7 +58,8 @@ private:
     // does not exist), Error after a torn or invalid entry, Stop when told to stop.
     State readFile();
     State readNextEntry(unsigned count);
-    void openForWriting(bool cut, unsigned goodCount);
+    // Appends to the file read, after cutting off a damaged tail.
+    void openForWriting(bool cut);
     void writeEntry(DataContainer &container);
     void deletePendingFile();
     void measureFreeSpace();
