@@ -513,8 +513,8 @@ void TestServiceMode::platformCommand_data()
         << QList<bool>() << QList<bool> {false};
     QTest::newRow("recover from standby") << 2 << "Got unhandled command from socketserver: 2" << 0
                                           << QList<bool>() << QList<bool> {false};
-    QTest::newRow("unknown") << 9 << "Got unhandled command from socketserver: 9" << 0
-                             << QList<bool>() << QList<bool> {false};
+    QTest::newRow("no command") << 0 << "Got unhandled command from socketserver: 0" << 0
+                                << QList<bool>() << QList<bool> {false};
 }
 
 void TestServiceMode::platformCommand()
