@@ -17,6 +17,7 @@ public:
 
     void enterAction() override;
     int keyPressEvent(int key) override;
+    using CAtomPage::keyPressEvent;
 
 private:
     QString title;
