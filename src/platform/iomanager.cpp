@@ -209,6 +209,11 @@ KaviProcess *IoManager::createProcess(QObject *parent)
 
 void IoManager::notifyFactoryDefaults() { }
 
+QString IoManager::devicePath(const QString &device)
+{
+    return device;
+}
+
 quint32 IoManager::getUptime() const
 {
     const qint64 seconds = getElapsedMs() / 1000;

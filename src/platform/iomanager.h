@@ -73,6 +73,9 @@ public:
     virtual bool updateByRestart();
     virtual KaviProcess *createProcess(QObject *parent);
     virtual void notifyFactoryDefaults();
+    // Where a device file of the service mode ("/dev/kavix/vcom") is found; the path itself on
+    // a device.
+    virtual QString devicePath(const QString &device);
 
     // Operating time in seconds: the banked base plus the whole seconds of the running clock.
     quint32 getUptime() const;

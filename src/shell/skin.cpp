@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "app/logging.h"
 #include "datapool/datenpool.h"
+#include "servicemode/cservicemode.h"
 #include "shell/blankdevicescreen.h"
 
 #include <QCloseEvent>
@@ -224,9 +225,12 @@ void Skin::switchOn()
             chooseSystemLanguage(pool, QLocale::system().name());
     }
 
-    // CServiceMode (serviceMode) or CorvanaTransportSteuernView take this place once they
-    // exist.
-    device = new BlankDeviceScreen(this);
+    // The normal mode's CorvanaTransportSteuernView takes the blank screen's place once it
+    // exists.
+    if (serviceMode)
+        device = new CServiceMode(this);
+    else
+        device = new BlankDeviceScreen(this);
     device->move(screenRectangle.topLeft());
     device->setFocusPolicy(Qt::StrongFocus);
     device->show();

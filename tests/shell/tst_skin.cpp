@@ -1,6 +1,7 @@
 #include "app/globals.h"
 #include "datapool/datenpool.h"
 #include "platform/simiomanager.h"
+#include "servicemode/cservicemode.h"
 #include "shell/blankdevicescreen.h"
 #include "shell/skin.h"
 #include "support/stderrcapture.h"
@@ -92,6 +93,11 @@ bool globalDeviceObjectsBuilt()
 int deviceScreens(const Skin &skin)
 {
     return skin.findChildren<BlankDeviceScreen *>(QString(), Qt::FindDirectChildrenOnly).size();
+}
+
+int serviceModes(const Skin &skin)
+{
+    return skin.findChildren<CServiceMode *>(QString(), Qt::FindDirectChildrenOnly).size();
 }
 
 QString writeFixture(const QTemporaryDir &dir, const QByteArray &xml)
@@ -620,14 +626,20 @@ void TestSkin::operatorMenuSwitchesTheRunningDevice()
     QVERIFY(skin.isServiceMode());
     QVERIFY(normal.isNull());
     QPointer<QWidget> service = skin.deviceWidget();
-    QVERIFY(service);
-    QCOMPARE(deviceScreens(skin), 1);
+    QVERIFY(qobject_cast<CServiceMode *>(service));
+    QCOMPARE(deviceScreens(skin), 0);
+    QCOMPARE(serviceModes(skin), 1);
+    QCOMPARE(service->pos(), skin.screenRect().topLeft());
+    QCOMPARE(service->focusPolicy(), Qt::StrongFocus);
 
     box->setChecked(false);
     QVERIFY(!skin.isServiceMode());
     QVERIFY(service.isNull());
     QVERIFY(skin.deviceWidget());
     QCOMPARE(deviceScreens(skin), 1);
+    QCOMPARE(serviceModes(skin), 0);
+    // The service mode's sensor interface went with it.
+    QVERIFY(!global::ioManager->getSensors());
 }
 
 void TestSkin::operatorMenuWithDeviceOffOnlySetsTheFlag()
