@@ -185,16 +185,24 @@ void TestScreenPictures::exists()
     }
 }
 
+// Every picture of the definition loads; those of the screen's display units are pictures
+// of the table, shown on the fills the table has for them.
 void TestScreenPictures::definitionNamesOnlyKnownPictures()
 {
     QFile file(QStringLiteral(":/Resources/mainapplication.xml"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QDomDocument document;
     QVERIFY(document.setContent(&file));
-    QList<DefinedBitmap> bitmaps;
-    collectBitmaps(document.documentElement(), bitmaps);
-    QVERIFY(bitmaps.size() >= 13);
+    QList<DefinedBitmap> everywhere;
+    collectBitmaps(document.documentElement(), everywhere);
+    for (const DefinedBitmap &bitmap : everywhere)
+        QVERIFY2(!QPixmap(QStringLiteral(":/Resources/") + bitmap.name).isNull(),
+                 qPrintable(bitmap.element + ": " + bitmap.name));
 
+    QList<DefinedBitmap> bitmaps;
+    collectBitmaps(
+        document.documentElement().firstChildElement(QStringLiteral("DisplayUnitSection")),
+        bitmaps);
     QSet<QString> named;
     for (const DefinedBitmap &bitmap : bitmaps) {
         named.insert(bitmap.name);
