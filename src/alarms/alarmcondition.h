@@ -2,8 +2,8 @@
 
 #include "alarms/alarm_basic.h"
 #include "app/errormessages.h"
-#include "control/alarm_misc_data.h"
-#include "control/alarmshareddata.h"
+#include "control/link/alarm_misc_data.h"
+#include "control/link/alarmshareddata.h"
 
 // Base of the alarm conditions: the walks over the records of one alarm cycle that the
 // classes share. A head record that is no longer untouched was evaluated in an earlier

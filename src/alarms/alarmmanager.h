@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/errormessages.h"
-#include "control/alarm_misc_data.h"
-#include "control/nonblockingfifo.h"
+#include "control/link/alarm_misc_data.h"
+#include "control/link/nonblockingfifo.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "globals.h"
 
 #include "app/logging.h"
-#include "control/breathsimulationmodel.h"
+#include "control/sim/breathsimulationmodel.h"
 #include "datapool/datenpool.h"
 #include "datapool/repositoryutilities.h"
 #include "display/fontcollection.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "control/sensorinterface.h"
+#include "control/link/sensorinterface.h"
 #include "platform/kavixbatteryinfo.h"
 
 #include <QDateTime>

@@ -2,7 +2,7 @@
 
 #include "alarms/alarm_basic.h"
 #include "alarms/alarmlist.h"
-#include "control/sensorinterface.h"
+#include "control/link/sensorinterface.h"
 #include "datapool/datenpool.h"
 
 QDateTime AlarmRig::pinnedNow()

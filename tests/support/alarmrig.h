@@ -1,7 +1,7 @@
 #pragma once
 
 #include "alarms/alarmmanager.h"
-#include "control/alarmshareddata.h"
+#include "control/link/alarmshareddata.h"
 #include "support/testdevice.h"
 
 #include <QDateTime>

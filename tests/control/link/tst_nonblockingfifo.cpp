@@ -1,4 +1,4 @@
-#include "control/nonblockingfifo.h"
+#include "control/link/nonblockingfifo.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
 

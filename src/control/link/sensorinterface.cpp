@@ -1,7 +1,7 @@
 #include "sensorinterface.h"
 
 #include "app/globals.h"
-#include "control/sensorsimulation.h"
+#include "control/sim/sensorsimulation.h"
 #include "datapool/datenpool.h"
 #include "platform/iomanager.h"
 

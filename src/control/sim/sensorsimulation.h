@@ -1,11 +1,11 @@
 #pragma once
 
-#include "control/breathsimulationmodel.h"
-#include "control/nonblockingfifo.h"
-#include "control/sytavendata.h"
-#include "control/sytavenfilter.h"
-#include "control/xcmeasureddata.h"
-#include "control/xcstatusdata.h"
+#include "control/sim/breathsimulationmodel.h"
+#include "control/link/nonblockingfifo.h"
+#include "control/link/sytavendata.h"
+#include "control/sim/sytavenfilter.h"
+#include "control/link/xcmeasureddata.h"
+#include "control/link/xcstatusdata.h"
 #include "datapool/xc_modul_data_bp.h"
 
 #include <QObject>

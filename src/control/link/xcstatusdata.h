@@ -1,6 +1,6 @@
 #pragma once
 
-#include "control/xcphase.h"
+#include "control/link/xcphase.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "control/xcphase.h"
+#include "control/link/xcphase.h"
 #include "support/testmain.h"
 
 class TestXcPhase : public QObject

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "control/alarmshareddata.h"
-#include "control/nonblockingfifo.h"
-#include "control/sensordata.h"
-#include "control/xccmdmanager.h"
+#include "control/link/alarmshareddata.h"
+#include "control/link/nonblockingfifo.h"
+#include "control/link/sensordata.h"
+#include "control/link/xccmdmanager.h"
 
 #include <QMutex>
 

@@ -1,5 +1,5 @@
 #include "app/logging.h"
-#include "control/countdown.h"
+#include "control/link/countdown.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
 

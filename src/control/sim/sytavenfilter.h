@@ -1,7 +1,7 @@
 #pragma once
 
-#include "control/countdown.h"
-#include "control/sytavendata.h"
+#include "control/link/countdown.h"
+#include "control/link/sytavendata.h"
 
 #include <deque>
 

@@ -1,7 +1,7 @@
 #include "app/globals.h"
-#include "control/sensorinterface.h"
-#include "control/xccommandack.h"
-#include "control/xcstatusdata.h"
+#include "control/link/sensorinterface.h"
+#include "control/link/xccommandack.h"
+#include "control/link/xcstatusdata.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
 

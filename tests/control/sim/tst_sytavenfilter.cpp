@@ -1,5 +1,5 @@
 #include "app/logging.h"
-#include "control/sytavenfilter.h"
+#include "control/sim/sytavenfilter.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
 

@@ -1,6 +1,6 @@
-#include "control/alarm_misc_data.h"
-#include "control/alarmshareddata.h"
-#include "control/xcstatusdata.h"
+#include "control/link/alarm_misc_data.h"
+#include "control/link/alarmshareddata.h"
+#include "control/link/xcstatusdata.h"
 #include "support/testmain.h"
 
 class TestAlarmSharedData : public QObject

@@ -1,6 +1,6 @@
 #include "alarmshareddata.h"
 
-#include "control/xcstatusdata.h"
+#include "control/link/xcstatusdata.h"
 
 AlarmSharedData::AlarmSharedData(const SyTavenData &syTaven, const XcMeasuredData &co2,
                                  const XcStatusData &status)

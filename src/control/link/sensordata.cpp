@@ -1,7 +1,7 @@
 #include "sensordata.h"
 
-#include "control/xccommandack.h"
-#include "control/xcstatusdata.h"
+#include "control/link/xccommandack.h"
+#include "control/link/xcstatusdata.h"
 
 SensorData::SensorData(const SyTavenData &syTaven, const XcMeasuredData &co2,
                        const XcStatusData &status, XcCommandAck *ack)

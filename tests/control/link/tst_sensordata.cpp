@@ -1,8 +1,8 @@
-#include "control/nonblockingfifo.h"
-#include "control/sensordata.h"
-#include "control/xccmdmanager.h"
-#include "control/xccommandack.h"
-#include "control/xcstatusdata.h"
+#include "control/link/nonblockingfifo.h"
+#include "control/link/sensordata.h"
+#include "control/link/xccmdmanager.h"
+#include "control/link/xccommandack.h"
+#include "control/link/xcstatusdata.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
 

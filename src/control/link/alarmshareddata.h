@@ -1,8 +1,8 @@
 #pragma once
 
-#include "control/sytavendata.h"
-#include "control/xcmeasureddata.h"
-#include "control/xcphase.h"
+#include "control/link/sytavendata.h"
+#include "control/link/xcmeasureddata.h"
+#include "control/link/xcphase.h"
 
 #include <QtGlobal>
 

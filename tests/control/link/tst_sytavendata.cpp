@@ -1,4 +1,4 @@
-#include "control/sytavendata.h"
+#include "control/link/sytavendata.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
 

@@ -1,4 +1,4 @@
-#include "control/xccmdmanager.h"
+#include "control/link/xccmdmanager.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
 
