@@ -1,5 +1,6 @@
 #include "skin.h"
 
+#include "app/globalalloc.h"
 #include "app/globals.h"
 #include "app/logging.h"
 #include "datapool/datenpool.h"

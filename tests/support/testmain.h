@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/globals.h"
+#include "app/resourceinit.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -4,6 +4,7 @@
 #include "control/link/nonblockingfifo.h"
 #include "control/link/sensordata.h"
 #include "control/link/xccmdmanager.h"
+#include "platform/sensorservice.h"
 
 #include <QMutex>
 
@@ -14,20 +15,8 @@ class SensorSimulation;
 class SensorInterface
 {
 public:
-    struct Service
-    {
-        // The board's operating state.
-        enum State {
-            OFF = 0, // normal operation
-            SELF_TEST = 1,
-            GA_TEST = 3,
-            GA_TRIGGERED = 4,
-            FLOW_REGULATION = 5,
-            BLEED_TIME_TEST = 6,
-            SERVICE_IDLE = 8,
-            SERVICE_RUNNING = 10,
-        };
-    };
+    // The board's operating state.
+    using Service = SensorService;
 
     // Records of each kind kept without a consumer: 1.5 s of 10-ms cycles.
     static constexpr unsigned QUEUE_SIZE = 150;

@@ -1,3 +1,4 @@
+#include "app/globalalloc.h"
 #include "app/globals.h"
 #include "datapool/datenpool.h"
 #include "datapool/repositoryutilities.h"
@@ -56,7 +57,7 @@ private:
 
 } // namespace
 
-class TestGlobals : public QObject
+class TestGlobalAlloc : public QObject
 {
     Q_OBJECT
 
@@ -68,7 +69,7 @@ private slots:
     void noFailureNoReport();
 };
 
-void TestGlobals::allocCreatesAllAndFreeClearsAll()
+void TestGlobalAlloc::allocCreatesAllAndFreeClearsAll()
 {
     TestIoManager io;
     QVERIFY(allNull());
@@ -83,7 +84,7 @@ void TestGlobals::allocCreatesAllAndFreeClearsAll()
     QVERIFY(!io.hasFailure());
 }
 
-void TestGlobals::eachStepEndsWithAnEventPass()
+void TestGlobalAlloc::eachStepEndsWithAnEventPass()
 {
     TestIoManager io;
     PassRecorder recorder;
@@ -99,7 +100,7 @@ void TestGlobals::eachStepEndsWithAnEventPass()
     global_free();
 }
 
-void TestGlobals::switchingAgainBuildsNewObjects()
+void TestGlobalAlloc::switchingAgainBuildsNewObjects()
 {
     TestIoManager io;
     global_alloc();
@@ -116,7 +117,7 @@ void TestGlobals::switchingAgainBuildsNewObjects()
     QVERIFY(allNull());
 }
 
-void TestGlobals::failureFlagIsReportedAndStartCompletes()
+void TestGlobalAlloc::failureFlagIsReportedAndStartCompletes()
 {
     TestIoManager io;
     io.setFailure();
@@ -136,7 +137,7 @@ void TestGlobals::failureFlagIsReportedAndStartCompletes()
     global_free();
 }
 
-void TestGlobals::noFailureNoReport()
+void TestGlobalAlloc::noFailureNoReport()
 {
     TestIoManager io;
     global_alloc();
@@ -145,5 +146,5 @@ void TestGlobals::noFailureNoReport()
     global_free();
 }
 
-CORVANA_TEST_MAIN(TestGlobals)
-#include "tst_globals.moc"
+CORVANA_TEST_MAIN(TestGlobalAlloc)
+#include "tst_globalalloc.moc"
