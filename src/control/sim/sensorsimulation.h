@@ -1,11 +1,11 @@
 #pragma once
 
-#include "control/sim/breathsimulationmodel.h"
 #include "control/link/nonblockingfifo.h"
 #include "control/link/sytavendata.h"
-#include "control/sim/sytavenfilter.h"
 #include "control/link/xcmeasureddata.h"
 #include "control/link/xcstatusdata.h"
+#include "control/sim/breathsimulationmodel.h"
+#include "control/sim/sytavenfilter.h"
 #include "datapool/xc_modul_data_bp.h"
 
 #include <QObject>
