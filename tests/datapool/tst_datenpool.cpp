@@ -141,7 +141,7 @@ void TestDatenPool::keepsAFilterDueTimeThatIsSet()
     {
         DatenPool datenpool;
         global::datenpool = &datenpool;
-        datenpool.setClock([] { return qint64(2000000000); });
+        io.setWallDateTime(QDateTime::fromSecsSinceEpoch(2000000000));
         datenpool.filterChangeTime = 1234;
         datenpool.init();
         QCOMPARE(datenpool.filterChangeTime, qint64(1234));

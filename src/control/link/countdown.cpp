@@ -4,19 +4,12 @@
 #include "app/logging.h"
 #include "platform/iomanager.h"
 
-#include <QElapsedTimer>
-
 namespace {
 
+// The platform's monotonic clock; without a platform object time stands still.
 qint64 nowMs()
 {
-    if (global::ioManager)
-        return global::ioManager->getMonotonicMs();
-    // Without a platform object (before the skin exists) a process-wide clock serves.
-    static QElapsedTimer fallback;
-    if (!fallback.isValid())
-        fallback.start();
-    return fallback.elapsed();
+    return global::ioManager ? global::ioManager->getMonotonicMs() : 0;
 }
 
 } // namespace

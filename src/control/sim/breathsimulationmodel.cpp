@@ -1,8 +1,8 @@
 #include "breathsimulationmodel.h"
 
 #include "app/globals.h"
-#include "control/link/alarmshareddata.h"
 #include "control/datenreduzieren.h"
+#include "control/link/alarmshareddata.h"
 #include "control/link/sytavendata.h"
 #include "control/link/xcmeasureddata.h"
 #include "control/link/xcphase.h"
@@ -12,7 +12,6 @@
 #include "datapool/xc_modul_data_bp.h"
 #include "platform/randomgenerator.h"
 
-#include <QDateTime>
 #include <cmath>
 
 namespace {
@@ -54,7 +53,7 @@ void BreathSimulationModel::setDefaults()
 
 void BreathSimulationModel::reset()
 {
-    RandomGenerator::instance()->seed(quint32(QDateTime::currentSecsSinceEpoch()));
+    RandomGenerator::instance()->reseed();
     flow = 0;
     vte = 0;
     vti = 0;

@@ -48,7 +48,8 @@ public:
     BreathSimulationModel();
 
     void setDefaults();
-    // Seeds the random generator with the time, clears the outputs and builds the table.
+    // Starts the random generator on a new sequence (the generator chooses the seed), clears
+    // the outputs and builds the table.
     void reset();
     // Copies VT, FREQ, TI, the pressure, PMAX, PEEP, APNOE_TIME, the mode and PRAEOXY.
     void takeSettings(const XC_MODUL_DATA_BP &record);

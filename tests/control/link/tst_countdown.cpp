@@ -14,6 +14,7 @@ private slots:
     void invalidateStopsWithoutExpiring();
     void restartMeasuresFromTheNewStart();
     void nonPositiveDurationIsAnAssertionFailure();
+    void withoutPlatformTimeStandsStill();
 };
 
 void TestCountDown::runningCountDown_data()
@@ -91,6 +92,17 @@ void TestCountDown::nonPositiveDurationIsAnAssertionFailure()
     countDown.start(0);
     QCOMPARE(io.countLines("Assertion \"msecs > 0\" failed.", LOG_LEVEL_FATAL), 1);
     QVERIFY(io.hasFailure());
+}
+
+void TestCountDown::withoutPlatformTimeStandsStill()
+{
+    QVERIFY(global::ioManager == nullptr);
+    CountDown countDown;
+    countDown.start(1);
+    QTest::qWait(5);
+    QVERIFY(countDown.isRunning());
+    QVERIFY(!countDown.expired());
+    QCOMPARE(countDown.remaining(), qint64(1));
 }
 
 CORVANA_TEST_MAIN(TestCountDown)

@@ -1,7 +1,7 @@
-#include "control/sim/breathsimulationmodel.h"
 #include "control/link/sytavendata.h"
 #include "control/link/xcmeasureddata.h"
 #include "control/link/xcstatusdata.h"
+#include "control/sim/breathsimulationmodel.h"
 #include "platform/randomgenerator.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
@@ -74,6 +74,7 @@ class TestBreathSimulationModel : public QObject
 private slots:
     void init();
     void cleanup();
+    void resetSeedsFromThePlatformClock();
     void exponentialTable_data();
     void exponentialTable();
     void timeScaleAndPeriod_data();
@@ -130,6 +131,16 @@ void TestBreathSimulationModel::cleanup()
     model = nullptr;
     delete io;
     io = nullptr;
+}
+
+// The default generator starts its new sequence from the platform's wall clock, so a test
+// platform decides the patient's chance.
+void TestBreathSimulationModel::resetSeedsFromThePlatformClock()
+{
+    io->setWallDateTime(QDateTime::fromSecsSinceEpoch(1609459200));
+    model->reset();
+    QCOMPARE(RandomGenerator::instance()->next(), referenceRandom(1609459200, 0));
+    QCOMPARE(RandomGenerator::instance()->next(), referenceRandom(1609459200, 1));
 }
 
 QList<Sample> TestBreathSimulationModel::run(int cycles)
