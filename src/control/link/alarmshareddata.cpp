@@ -1,5 +1,6 @@
 #include "alarmshareddata.h"
 
+#include "control/link/recordchain.h"
 #include "control/link/xcstatusdata.h"
 
 AlarmSharedData::AlarmSharedData(const SyTavenData &syTaven, const XcMeasuredData &co2,
@@ -20,11 +21,5 @@ AlarmSharedData::AlarmSharedData(const SyTavenData &syTaven, const XcMeasuredDat
 
 AlarmSharedData::~AlarmSharedData()
 {
-    AlarmSharedData *rest = next;
-    while (rest) {
-        AlarmSharedData *following = rest->next;
-        rest->next = nullptr;
-        delete rest;
-        rest = following;
-    }
+    deleteChain(next);
 }

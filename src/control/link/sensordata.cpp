@@ -1,5 +1,6 @@
 #include "sensordata.h"
 
+#include "control/link/recordchain.h"
 #include "control/link/xccommandack.h"
 #include "control/link/xcstatusdata.h"
 
@@ -19,14 +20,7 @@ SensorData::SensorData(const SyTavenData &syTaven, const XcMeasuredData &co2,
 
 SensorData::~SensorData()
 {
-    // The rest of the chain is unlinked one by one, so a long chain needs no deep recursion.
-    SensorData *rest = next;
-    while (rest) {
-        SensorData *following = rest->next;
-        rest->next = nullptr;
-        delete rest;
-        rest = following;
-    }
+    deleteChain(next);
     delete cmdAck;
     // The test-data record is deleted here once XcTestData (service mode) exists; no record
     // of the normal road carries one.
