@@ -140,6 +140,11 @@ void Skin::readSkinFile(const QString &fileName)
                                     e.attribute(QStringLiteral("viewY")).toInt(),
                                     e.attribute(QStringLiteral("viewW")).toInt(),
                                     e.attribute(QStringLiteral("viewH")).toInt());
+        } else if (e.tagName() == QLatin1String("led")) {
+            ledRect = QRectF(e.attribute(QStringLiteral("x")).toDouble(),
+                             e.attribute(QStringLiteral("y")).toDouble(),
+                             e.attribute(QStringLiteral("w")).toDouble(),
+                             e.attribute(QStringLiteral("h")).toDouble());
         } else if (e.tagName() == QLatin1String("area")) {
             readArea(e);
         }
@@ -355,6 +360,8 @@ void Skin::paintEvent(QPaintEvent *)
     painter.drawPixmap(0, 0, upPicture);
     if (pressed && pressedArea && !downPicture.isNull())
         painter.drawPixmap(pressedArea->rect, downPicture, pressedArea->rect);
+    if (ledRect.isEmpty())
+        return;
     painter.setBrush(platform.isMuteLedOn() ? Qt::yellow : Qt::white);
     painter.drawEllipse(ledRect);
 }
