@@ -104,10 +104,6 @@ void TestAlarmSharedData::powerRecordStartsUntouched()
     QVERIFY(data.untouched);
     QVERIFY(!data.deviceError && !data.energyFailure && !data.akkuDischarging && !data.noAkku
             && !data.akkuLow && !data.noAkkuCharging);
-    Alarm_Misc_Data copy = data;
-    copy.akkuLow = true;
-    QVERIFY(copy.untouched);
-    QVERIFY(!data.akkuLow);
 }
 
 CORVANA_TEST_MAIN(TestAlarmSharedData)

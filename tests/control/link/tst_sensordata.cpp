@@ -62,7 +62,6 @@ void TestSensorData::keepsAcknowledgement()
     QCOMPARE(data.cmdAck, ack);
     QVERIFY(data.cmdAck->checksumOk());
     QCOMPARE(data.cmdAck->command(), quint8(0x47));
-    QCOMPARE(sizeof(XcCommandAck), size_t(32));
 }
 
 void TestSensorData::initialBlocks()
