@@ -38,7 +38,6 @@ DatenPool::DatenPool()
     : xcModulDataSync(xcModulData)
     , backupModeHandler(*this)
     , pairLists {PairList(PAIR_LIST_CAPACITY), PairList(PAIR_LIST_CAPACITY)}
-    , now([] { return QDateTime::currentSecsSinceEpoch(); })
 {
 }
 
@@ -112,8 +111,9 @@ void DatenPool::init()
         fatalError();
     }
 
-    if (filterChangeTime == 0)
-        filterChangeTime = now() + FILTER_CHANGE_INTERVAL;
+    if (filterChangeTime == 0 && global::ioManager)
+        filterChangeTime
+            = global::ioManager->getDateTime().toSecsSinceEpoch() + FILTER_CHANGE_INTERVAL;
 
     updateXcModulData();
 }

@@ -137,7 +137,7 @@ CServiceMode::CServiceMode(QWidget *parent)
 
     // The XC controller stays in its service idle state while the service mode runs.
     if (io)
-        io->createSensors(SensorInterface::Service::SERVICE_IDLE);
+        io->createSensors(SensorService::SERVICE_IDLE);
 
     m_qUpdateTimer = new QTimer(this);
     m_qUpdateTimer->setObjectName(QStringLiteral("updateTimer"));

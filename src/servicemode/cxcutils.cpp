@@ -1,7 +1,7 @@
 #include "cxcutils.h"
 
 #include "app/globals.h"
-#include "control/sensorinterface.h"
+#include "control/link/sensorinterface.h"
 #include "platform/iomanager.h"
 
 int CXCUtils::busyFlag = 0;

@@ -1,5 +1,6 @@
 #include "skin.h"
 
+#include "app/globalalloc.h"
 #include "app/globals.h"
 #include "app/logging.h"
 #include "datapool/datenpool.h"
@@ -140,6 +141,11 @@ void Skin::readSkinFile(const QString &fileName)
                                     e.attribute(QStringLiteral("viewY")).toInt(),
                                     e.attribute(QStringLiteral("viewW")).toInt(),
                                     e.attribute(QStringLiteral("viewH")).toInt());
+        } else if (e.tagName() == QLatin1String("led")) {
+            ledRect = QRectF(e.attribute(QStringLiteral("x")).toDouble(),
+                             e.attribute(QStringLiteral("y")).toDouble(),
+                             e.attribute(QStringLiteral("w")).toDouble(),
+                             e.attribute(QStringLiteral("h")).toDouble());
         } else if (e.tagName() == QLatin1String("area")) {
             readArea(e);
         }
@@ -358,6 +364,8 @@ void Skin::paintEvent(QPaintEvent *)
     painter.drawPixmap(0, 0, upPicture);
     if (pressed && pressedArea && !downPicture.isNull())
         painter.drawPixmap(pressedArea->rect, downPicture, pressedArea->rect);
+    if (ledRect.isEmpty())
+        return;
     painter.setBrush(platform.isMuteLedOn() ? Qt::yellow : Qt::white);
     painter.drawEllipse(ledRect);
 }

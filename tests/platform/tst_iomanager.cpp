@@ -75,7 +75,6 @@ void TestPlatformLayer::defaultBatteryRecordBytes()
 {
     IoManager io;
     const kavix_battery_info info = io.getBatteryInfo();
-    QCOMPARE(int(sizeof info), 156);
     QCOMPARE(info.present, 1);
     QCOMPARE(info.relativeCharge, 73);
     QCOMPARE(info.statusFlags

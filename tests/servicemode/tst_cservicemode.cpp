@@ -1,4 +1,5 @@
 #include "app/globals.h"
+#include "control/link/sensorinterface.h"
 #include "datapool/datenpool.h"
 #include "datapool/einstellparameterset.h"
 #include "datapool/integereinstellparameter.h"
