@@ -31,6 +31,9 @@ TestDevice::~TestDevice()
 void TestDevice::removeStoredData()
 {
     const QString dataPath = DataDirectory::dataPath();
-    for (const char *name : {"/Datenpool.dat", "/Datenpool.xml", "/servicemode_presets.xml"})
+    if (dataPath.isEmpty())
+        return;
+    for (const char *name : {"/Datenpool.dat", "/Datenpool.xml", "/servicemode_presets.xml",
+                             "/Datenpool.xml.rejected"})
         QFile::remove(dataPath + QLatin1String(name));
 }

@@ -24,8 +24,8 @@ public:
                         StoredData stored = StoredData::Remove);
     ~TestDevice();
 
-    // Deletes the data pool file, the service-mode store and its older form from the data
-    // directory.
+    // Deletes the data pool file, the service-mode store, its older form and a rejected store
+    // kept aside from the data directory.
     static void removeStoredData();
 
     TestDevice(const TestDevice &) = delete;
