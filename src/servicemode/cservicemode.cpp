@@ -8,6 +8,9 @@
 #include "datapool/xmldatenpool.h"
 #include "platform/bluetoothadapter.h"
 #include "servicemode/clabel.h"
+#include "servicemode/cpagepassword.h"
+#include "servicemode/cpageserialnums.h"
+#include "servicemode/cpagesettings.h"
 #include "servicemode/cplainpage.h"
 #include "servicemode/cstandardview.h"
 #include "servicemode/cxcutils.h"
@@ -39,15 +42,12 @@ struct PageEntry
 // The pages not built yet hold their places with their titles; each page's own class
 // replaces its entry.
 const PageEntry PLAIN_PAGES[] = {
-    {0, "Password Page", -1},
     {1, "Ventilation Modes", -1},
     {2, "File Import/Export", -1},
     {3, "Software Update", -1},
-    {5, "User Settings", -1},
     {6, "Version Information", -1},
     {7, "Battery Info", -1},
     {8, "Module Tests", -1},
-    {9, "Serial Numbers", -1},
     {10, "Final Test Procedure", CServiceMode::PAGE_MAIN_TESTS},
     {11, "Speaker and Buzzer", CServiceMode::PAGE_MAIN_TESTS},
     {12, "Display and LEDs", CServiceMode::PAGE_MAIN_TESTS},
@@ -187,6 +187,9 @@ CServiceMode::~CServiceMode()
 
 void CServiceMode::createPages()
 {
+    pages[PAGE_PASSWORD] = new CPagePassword(this, PAGE_PASSWORD, standardView);
+    pages[PAGE_SETTINGS] = new CPageSettings(this, PAGE_SETTINGS, standardView);
+    pages[PAGE_SERIAL_NUMBERS] = new CPageSerialNums(this, PAGE_SERIAL_NUMBERS, standardView);
     for (const PageEntry &entry : PLAIN_PAGES) {
         pages[entry.index] = new CPlainPage(this, entry.index, standardView,
                                             QString::fromUtf8(entry.title), entry.backPage);

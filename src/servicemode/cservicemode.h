@@ -23,7 +23,9 @@ public:
     static constexpr int PAGE_UPDATE = 3;
     // No page has this index; every cycle passes over it.
     static constexpr int PAGE_UNUSED = 4;
+    static constexpr int PAGE_SETTINGS = 5;
     static constexpr int PAGE_MAIN_TESTS = 8;
+    static constexpr int PAGE_SERIAL_NUMBERS = 9;
     static constexpr int PAGE_FINAL_TEST = 10;
     static constexpr int FIRST_PRESET_PAGE = 19;
     // Pages that Up and Down cycle through: 0 to 9 unlocked for service, 0 to 5 for the
