@@ -157,6 +157,8 @@ void CPagePresetEdit::setupLabels(PEditPage page)
         softkeyLabels[0]->setText(page == VENTILATION_SETTINGS
                                       ? QStringLiteral("Edit\nalarm\nlimits")
                                       : QStringLiteral("Edit\nventilation\nsettings"));
+        // A switch while a field was being changed ends the change: SK3 is active again.
+        softkeyLabels[0]->setStyle(CLabel::STYLE_SELECTED);
     }
     editPage = page;
     editing = false;

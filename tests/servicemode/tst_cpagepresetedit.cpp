@@ -271,6 +271,7 @@ void TestPresetEditPage::alarmLimitsSubPage()
     QCOMPARE(shownIds(page), ALARM_ROWS);
     QCOMPARE(page.getSelectedLabel(), int(page.getEditLabels().size()) - 1);
     QCOMPARE(screen.view.softkeyLabels[0]->text(), QStringLiteral("Edit\nventilation\nsettings"));
+    QCOMPARE(screen.view.softkeyLabels[0]->style(), 1);
     QCOMPARE(page.getResetLabel(1)->text(), QStringLiteral("reset alarm limits"));
     const char *menuNames[] = {"MVUp", "MVDown", "fSpontan", "Apnoe", "etCO2UP", "etCO2Down"};
     for (int row = 0; row < ALARM_ROWS.size(); ++row) {
