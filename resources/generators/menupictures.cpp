@@ -1,8 +1,9 @@
 // Draws the pictures that menu lines show instead of text: the results of the function
 // check ("test_success.png", "test_failed.png", "test_unknown.png") and the pressure and
 // flow ramps ("flowRampeFull.png", "flowRampeMedium.png", "flowRampeLow.png", each with a
-// "...Cursor.png" twin for the line under the cursor). The backgrounds stay transparent so
-// that the line's own colours show through.
+// "...Cursor.png" twin for the line under the cursor), and the same ramps smaller for the
+// value fields of the service mode's preset editor ("flowRampeSmallFull.png" and so on). The
+// backgrounds stay transparent so that the line's own colours show through.
 //
 //     menupictures resources/pictures/menu
 
@@ -20,6 +21,9 @@ constexpr int RESULT_SIZE = 22;
 // Fits a value line (30 pixels high) of the ramp settings beside the 20-pixel indent.
 constexpr int RAMP_WIDTH = 60;
 constexpr int RAMP_HEIGHT = 22;
+// Fits a value field of the preset editor (22 pixels high).
+constexpr int SMALL_RAMP_WIDTH = 44;
+constexpr int SMALL_RAMP_HEIGHT = 18;
 
 const QColor PASSED(0x2e, 0xa0, 0x43);
 const QColor FAILED(0xd3, 0x2f, 0x2f);
@@ -102,24 +106,24 @@ QImage unknown()
     return image;
 }
 
-// One breath of the pressure or flow course: the rise takes rampWidth pixels, so a long
-// rise stands for a flat ramp and a short one for a steep ramp.
-QImage ramp(int rampWidth, const QColor &colour)
+// One breath of the pressure or flow course in a picture of width x height: the rise takes
+// rampWidth pixels, so a long rise stands for a flat ramp and a short one for a steep ramp.
+QImage ramp(int width, int height, qreal rampWidth, const QColor &colour)
 {
-    QImage image = blank(RAMP_WIDTH, RAMP_HEIGHT);
+    QImage image = blank(width, height);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal base = RAMP_HEIGHT - 3;
+    const qreal base = height - 3;
     const qreal top = 3;
-    const qreal riseStart = 6;
-    const qreal fall = RAMP_WIDTH - 10;
+    const qreal riseStart = width / 10;
+    const qreal fall = width - width / 6;
     QPainterPath course;
     course.moveTo(1, base);
     course.lineTo(riseStart, base);
     course.lineTo(riseStart + rampWidth, top);
     course.lineTo(fall, top);
     course.lineTo(fall, base);
-    course.lineTo(RAMP_WIDTH - 1, base);
+    course.lineTo(width - 1, base);
 
     QColor fill = colour;
     fill.setAlpha(70);
@@ -161,20 +165,28 @@ int main(int argc, char **argv)
     {
         const char *name;
         const char *cursorName;
-        int rampWidth;
+        int width;
+        int height;
+        qreal rampWidth;
     };
     // Values 0, 1 and 2 of the ramp settings: flat, medium and steep.
     const Ramp ramps[] = {
-        {"flowRampeFull.png", "flowRampeFullCursor.png", 30},
-        {"flowRampeMedium.png", "flowRampeMediumCursor.png", 16},
-        {"flowRampeLow.png", "flowRampeLowCursor.png", 4},
+        {"flowRampeFull.png", "flowRampeFullCursor.png", RAMP_WIDTH, RAMP_HEIGHT, 30},
+        {"flowRampeMedium.png", "flowRampeMediumCursor.png", RAMP_WIDTH, RAMP_HEIGHT, 16},
+        {"flowRampeLow.png", "flowRampeLowCursor.png", RAMP_WIDTH, RAMP_HEIGHT, 4},
+        {"flowRampeSmallFull.png", "flowRampeSmallFullCursor.png", SMALL_RAMP_WIDTH,
+         SMALL_RAMP_HEIGHT, 22},
+        {"flowRampeSmallMedium.png", "flowRampeSmallMediumCursor.png", SMALL_RAMP_WIDTH,
+         SMALL_RAMP_HEIGHT, 12},
+        {"flowRampeSmallLow.png", "flowRampeSmallLowCursor.png", SMALL_RAMP_WIDTH,
+         SMALL_RAMP_HEIGHT, 3},
     };
 
     bool ok = save(passed(), folder, "test_success.png")
         && save(failed(), folder, "test_failed.png") && save(unknown(), folder, "test_unknown.png");
     for (const Ramp &r : ramps) {
-        ok = ok && save(ramp(r.rampWidth, LINE_TEXT), folder, r.name)
-            && save(ramp(r.rampWidth, CURSOR_TEXT), folder, r.cursorName);
+        ok = ok && save(ramp(r.width, r.height, r.rampWidth, LINE_TEXT), folder, r.name)
+            && save(ramp(r.width, r.height, r.rampWidth, CURSOR_TEXT), folder, r.cursorName);
     }
     return ok ? 0 : 1;
 }

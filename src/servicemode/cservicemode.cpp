@@ -9,8 +9,10 @@
 #include "platform/bluetoothadapter.h"
 #include "servicemode/clabel.h"
 #include "servicemode/cpagepassword.h"
+#include "servicemode/cpagepresetedit.h"
 #include "servicemode/cpageserialnums.h"
 #include "servicemode/cpagesettings.h"
+#include "servicemode/cpageventilationmodes.h"
 #include "servicemode/cplainpage.h"
 #include "servicemode/cstandardview.h"
 #include "servicemode/cxcutils.h"
@@ -42,7 +44,6 @@ struct PageEntry
 // The pages not built yet hold their places with their titles; each page's own class
 // replaces its entry.
 const PageEntry PLAIN_PAGES[] = {
-    {1, "Ventilation Modes", -1},
     {2, "File Import/Export", -1},
     {3, "Software Update", -1},
     {6, "Version Information", -1},
@@ -73,15 +74,6 @@ const PresetEntry PRESET_PAGES[] = {
 static_assert(CServiceMode::FIRST_PRESET_PAGE + int(std::size(PRESET_PAGES))
                   == CServiceMode::PAGE_COUNT,
               "one preset page per mode up to the last page index");
-
-QString modeName(int mode)
-{
-    if (!global::datenpool)
-        return QString();
-    IntegerEinstellParameter *parameter
-        = global::datenpool->getEPByID(EinstellParameterSet::B_MODE);
-    return parameter ? parameter->getDisplayTextForValue(mode) : QString();
-}
 
 bool isEnterKey(int key)
 {
@@ -194,12 +186,12 @@ void CServiceMode::createPages()
         pages[entry.index] = new CPlainPage(this, entry.index, standardView,
                                             QString::fromUtf8(entry.title), entry.backPage);
     }
-    // CPagePresetEdit(this, index, view, mode, alarmLimits) takes these places.
+    pages[PAGE_VENTILATION_MODES]
+        = new CPageVentilationModes(this, PAGE_VENTILATION_MODES, standardView);
     for (int i = 0; i < int(std::size(PRESET_PAGES)); ++i) {
         const int index = FIRST_PRESET_PAGE + i;
-        pages[index] = new CPlainPage(this, index, standardView,
-                                      modeName(PRESET_PAGES[i].mode) + QStringLiteral(" Presets"),
-                                      PAGE_VENTILATION_MODES);
+        pages[index] = new CPagePresetEdit(this, index, standardView, PRESET_PAGES[i].mode,
+                                           PRESET_PAGES[i].alarmLimits != 0);
     }
     for (CAtomPage *p : pages) {
         if (p) {

@@ -4,6 +4,8 @@
 #include "datapool/einstellparameterset.h"
 #include "datapool/integereinstellparameter.h"
 #include "servicemode/cdoublelabel.h"
+#include "servicemode/cpagepresetedit.h"
+#include "servicemode/cpageventilationmodes.h"
 #include "servicemode/cplainpage.h"
 #include "servicemode/cservicemode.h"
 #include "servicemode/cstandardview.h"
@@ -226,11 +228,11 @@ void TestServiceMode::everyPageHasItsTitle()
 {
     CServiceMode shell(nullptr);
     const std::pair<int, const char *> titles[] = {
-        {1, "Ventilation Modes"},          {2, "File Import/Export"},  {3, "Software Update"},
-        {6, "Version Information"},        {7, "Battery Info"},        {8, "Module Tests"},
-        {10, "Final Test Procedure"},      {11, "Speaker and Buzzer"}, {12, "Display and LEDs"},
-        {13, "Temperature and Gas Props"}, {14, "Flow Sensors"},       {15, "CO\u2082 Sensor"},
-        {16, "Pressure Sensors"},          {17, "Bluetooth"},          {18, "Pneumatic"},
+        {2, "File Import/Export"},  {3, "Software Update"},   {6, "Version Information"},
+        {7, "Battery Info"},        {8, "Module Tests"},      {10, "Final Test Procedure"},
+        {11, "Speaker and Buzzer"}, {12, "Display and LEDs"}, {13, "Temperature and Gas Props"},
+        {14, "Flow Sensors"},       {15, "CO\u2082 Sensor"},  {16, "Pressure Sensors"},
+        {17, "Bluetooth"},          {18, "Pneumatic"},
     };
     for (const auto &[index, text] : titles) {
         auto *page = dynamic_cast<CPlainPage *>(shell.page(index));
@@ -250,17 +252,15 @@ void TestServiceMode::everyPageHasItsTitle()
         QCOMPARE(shell.view()->headerLabels[0]->text(), QString::fromUtf8(text));
         shell.page(index)->leaveAction();
     }
+    QVERIFY(dynamic_cast<CPageVentilationModes *>(shell.page(1)));
     // The preset pages in the order of the modes: IPPV, BILEVEL, CPAP + ASB, aPCV, PCV, SIMV,
-    // S-IPPV, PRVC, inhalation, pre-oxygenation.
+    // S-IPPV, PRVC, inhalation, pre-oxygenation; the two oxygen modes have no alarm limits.
     const int modes[] = {2, 4, 5, 11, 6, 7, 8, 9, 13, 12};
-    IntegerEinstellParameter *mode = device->datenpool->getEPByID(EinstellParameterSet::B_MODE);
-    QVERIFY(mode);
     for (int i = 0; i < 10; ++i) {
-        auto *page = dynamic_cast<CPlainPage *>(shell.page(19 + i));
+        auto *page = dynamic_cast<CPagePresetEdit *>(shell.page(19 + i));
         QVERIFY(page);
-        const QString name = mode->getDisplayTextForValue(modes[i]);
-        QVERIFY(!name.isEmpty());
-        QCOMPARE(page->getTitle(), name + QStringLiteral(" Presets"));
+        QCOMPARE(page->getVMode(), modes[i]);
+        QCOMPARE(page->getHasAlarmLimits(), i < 8);
     }
 }
 
