@@ -21,8 +21,7 @@ using Patient = IntegerEinstellParameter::PATIENT_TYPE;
 const QString TRIGGER_OFF_PATH
     = QStringLiteral("/MainApplication/DisplayUnitSection/SK0/Trigger/Text_3");
 
-// The product definition, with the trigger-off text of the main screen's trigger field put in
-// where the definition does not carry it yet.
+// The product definition; a trigger-off text is put in should the trigger field lack one.
 class TriggerTextRepository : public RepositoryUtilities
 {
 public:
