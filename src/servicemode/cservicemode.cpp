@@ -30,6 +30,8 @@ namespace {
 
 // HK0: held, it arms the screenshot that HK1 takes.
 constexpr int KEY_SCREENSHOT_ARM = Qt::Key_F4;
+// HK1: takes the armed screenshot.
+constexpr int KEY_SCREENSHOT_TAKE = Qt::Key_F2;
 
 const QString FINAL_TEST_TRIGGER = QStringLiteral("/BootFTest.29f");
 
@@ -87,7 +89,7 @@ CServiceMode::CServiceMode(QWidget *parent)
     , checkFinalTimer(this)
     , shutdownPollTimer(this)
 {
-    // The Screenshot worker for this widget is created here once it exists.
+    screenshot = std::make_unique<Screenshot>(this);
     setWindowFlags(Qt::FramelessWindowHint);
     checkFinalTimer.setObjectName(QStringLiteral("checkFinalTimer"));
     shutdownPollTimer.setObjectName(QStringLiteral("shutdownPollTimer"));
@@ -218,11 +220,24 @@ void CServiceMode::keyPressEvent(QKeyEvent *event)
 {
     int key = event->key();
 
-    // Screenshot keys, once the Screenshot worker exists: HK0 (F4) arms it while it is idle
-    // (mute LED on as a sign) and disarms it while it is busy; HK1 (F2) then takes the picture,
-    // and when one was started the mute LED goes off and the key goes no further.
-    if (key == KEY_SCREENSHOT_ARM && event->isAutoRepeat())
+    // Screenshot keys: HK0 (F4) arms the worker while it is idle (mute LED on as a sign) and
+    // disarms it while it is busy; HK1 (F2) then takes the picture, and when one was started
+    // the mute LED goes off and the key goes no further.
+    if (key == KEY_SCREENSHOT_ARM) {
+        if (event->isAutoRepeat())
+            return;
+        if (screenshot->isRunning()) {
+            screenshot->armed = false;
+        } else {
+            screenshot->armed = true;
+            if (global::ioManager)
+                global::ioManager->setMuteLed(true);
+        }
+    } else if (key == KEY_SCREENSHOT_TAKE && screenshot->trigger()) {
+        if (global::ioManager)
+            global::ioManager->setMuteLed(false);
         return;
+    }
 
     // The soft keys beside the screen scroll like the main encoder, except on the final
     // test page, which takes them as they are.
@@ -284,7 +299,7 @@ void CServiceMode::keyReleaseEvent(QKeyEvent *event)
 {
     updateTitle();
     if (event->key() == KEY_SCREENSHOT_ARM && !event->isAutoRepeat()) {
-        // The Screenshot worker's armed flag is cleared here once it exists.
+        screenshot->armed = false;
         if (global::ioManager)
             global::ioManager->setMuteLed(false);
     }

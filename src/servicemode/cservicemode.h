@@ -1,9 +1,11 @@
 #pragma once
 
+#include "display/screenshot.h"
 #include "platform/iomanager.h"
 
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 
 class CAtomPage;
 class CStandardView;
@@ -90,7 +92,8 @@ private:
     QTimer shutdownPollTimer;
     int shutdownBudgetMs = SHUTDOWN_BUDGET_MS;
     IoManager::Command pendingCommand = IoManager::GOTO_STANDBY;
-    // The Screenshot worker, grabbing this widget, joins here once it exists.
+    // Grabs this widget; its destructor waits for a picture being written.
+    std::unique_ptr<Screenshot> screenshot;
 };
 
 // Sets the pre-oxygenation flow to 0, saves the data pool and the service-mode store and banks

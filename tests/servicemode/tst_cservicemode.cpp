@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -115,6 +116,7 @@ private slots:
     void commandWaitIsBudgeted();
     void destructorStopsTheSensorsAndSaves();
     void saveServiceDataClearsTheOxygenFlow();
+    void screenshotKeys();
     // Last: after QCoreApplication::exit every later event loop of the thread ends at once.
     void backspaceWhenUnlockedSavesAndExits();
 
@@ -605,6 +607,29 @@ void TestServiceMode::destructorStopsTheSensorsAndSaves()
     // The shell is gone: a later platform command reaches nothing.
     device->io.emitCommand(IoManager::GOTO_STANDBY);
     QCOMPARE(device->io.powerOffCount, 0);
+}
+
+// HK1 alone takes no picture; held HK0 arms the worker (mute LED on), and HK1 then takes one
+// picture of the service screen (mute LED off again).
+void TestServiceMode::screenshotKeys()
+{
+    QDir folder(device->io.getDataPath() + QStringLiteral("/screenshots"));
+    folder.removeRecursively();
+    auto shell = std::make_unique<CServiceMode>(nullptr);
+    shell->resize(800, 480);
+    click(shell.get(), Qt::Key_F2);
+    QVERIFY(device->io.muteLed.isEmpty());
+
+    sendKey(shell.get(), QEvent::KeyPress, Qt::Key_F4);
+    QCOMPARE(device->io.muteLed, QList<bool>({true}));
+    click(shell.get(), Qt::Key_F2);
+    QCOMPARE(device->io.muteLed, QList<bool>({true, false}));
+    sendKey(shell.get(), QEvent::KeyRelease, Qt::Key_F4);
+    // The destructor waits for the picture being written.
+    shell.reset();
+    const QStringList pictures = folder.entryList({QStringLiteral("*.png")}, QDir::Files);
+    QCOMPARE(pictures.size(), 1);
+    QCOMPARE(QImage(folder.filePath(pictures.first())).size(), QSize(800, 480));
 }
 
 void TestServiceMode::saveServiceDataClearsTheOxygenFlow()

@@ -1,7 +1,7 @@
 #include "app/globals.h"
 #include "datapool/datenpool.h"
 #include "datapool/einstellparameterset.h"
-#include "shell/screenshot.h"
+#include "display/screenshot.h"
 #include "support/testdevice.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"

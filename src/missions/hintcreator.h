@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/hintdataheader.h"
+#include "missions/hintdataheader.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -4,7 +4,7 @@
 #include "datapool/datenpool.h"
 #include "datapool/einstellparameterset.h"
 #include "datapool/integereinstellparameter.h"
-#include "shell/hintcreator.h"
+#include "missions/hintcreator.h"
 #include "support/alarmrig.h"
 #include "support/fixturerepository.h"
 #include "support/testmain.h"
