@@ -206,6 +206,8 @@ void TestAtomCustomMenu::layoutStacksTheLines()
     }
     QCOMPARE(menu->width(), widest);
     QCOMPARE(menu->height(), stacked - 1);
+    // A short menu hides nothing.
+    QCOMPARE(menu->getHiddenItemCount(), 0);
 
     // A hidden line leaves the stack but still counts for the width.
     menu->updateTitle(QStringLiteral("A title wider than every line of the menu"));
