@@ -1,37 +1,34 @@
-// Every menu of the definition, laid out in every language, fits the device screen: no menu
-// and no pair of halves wider than 700 pixels, and a menu taller than 415 pixels can scroll
-// (its lines below the title have equal heights). The halves of a double menu keep their lines
-// side by side, and the pictures of menu lines fit their lines.
+// Every menu of the definition, built by the menu widgets in every language, fits the device
+// screen: no menu and no pair of halves wider than 700 pixels, every menu at most 415 pixels
+// tall (a taller one scrolls, which needs its lines below the title to be equally high). The
+// halves of a double menu keep their lines side by side, and the pictures of menu lines fit
+// their lines.
 //
-// The menu widget does not exist yet, so the menus are laid out here by its rules: the size of
-// a line is the bounding rectangle of its text in the compiled-in font (6 pixels higher for
-// every line but titles and separators, 50 wider for radio entries and toggles), the widget is
-// as wide as its widest line plus 5 and at least MIN_WIDTH, as tall as its stacked lines less
-// 1; the halves of a double menu start with empty title lines and then share the split title.
-// Once the widget is built, build the menus themselves here and measure the widgets.
+// A line is measured in every state it can show: a setting's value at both limits, the TI
+// line at the rates and ratios that give its widest texts, the etCO2 limits in each unit the
+// alarm-limit menu gives them, and the texts the menu handler puts into lines when it shows
+// them. The trigger's "off" text belongs to the soft-key display units and is not measured.
+#include "datapool/datenpool.h"
 #include "datapool/repositoryutilities.h"
 #include "datapool/ventilationtiming.h"
-#include "display/fontcollection.h"
-#include "support/fontfixture.h"
+#include "menus/advancedmenu.h"
 #include "support/isolatedfonts.h"
+#include "support/menurig.h"
 #include "support/testmain.h"
 
 #include <QImage>
-#include <QMap>
+#include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 namespace {
 
+using Set = EinstellParameterSet;
+
 constexpr int MAX_MENU_WIDTH = 700;
 constexpr int MAX_MENU_HEIGHT = 415;
-constexpr int DEFAULT_FONT = 10;
-constexpr int LINE_EXTRA_HEIGHT = 6;
-constexpr int MARK_EXTRA_WIDTH = 50;
-// right - left + 5 with right = left + width - 1.
-constexpr int LINE_EXTRA_WIDTH = 4;
 constexpr int PICTURE_INDENT = 20;
-constexpr int DEFAULT_FLAGS = Qt::AlignCenter | Qt::TextDontClip | Qt::TextShowMnemonic;
 
 const char *const LANGUAGES[]
     = {"PT-BR", "CS-CS", "ZH-ZH", "DA-DK", "DE-DE", "EL-GR", "EN-GB", "ES-ES", "FR-FR", "IT-IT",
@@ -39,344 +36,166 @@ const char *const LANGUAGES[]
 
 const QString ROOT = QStringLiteral("/MainApplication/");
 const QString MENUS_KEY = ROOT + QStringLiteral("MenuSection");
-const QString PARAMETERS_KEY = ROOT + QStringLiteral("EinstellParameterSection/EINSTELL_PARAMETER");
-
-constexpr int PARAMETER_TI = 29;
-constexpr int PARAMETER_BACKUP_TI = 49;
-constexpr int PARAMETER_ETCO2_HIGH = 20;
-constexpr int PARAMETER_ETCO2_LOW = 21;
 
 struct Co2Unit
 {
     const char *unit;
-    double scale;
+    float scale;
     int decimals;
 };
 // The units the alarm-limit menu gives the etCO2 limits when it is shown.
-const Co2Unit CO2_UNITS[] = {{"mmHg", 13.161143, 0}, {"Vol%", 100.0, 1}, {"kPa", 98.71668, 1}};
+const Co2Unit CO2_UNITS[] = {{"mmHg", 13.161143f, 0}, {"Vol%", 100.0f, 1}, {"kPa", 98.71668f, 1}};
 
-struct Setting
-{
-    QString name;
-    int lower = 0;
-    int upper = 0;
-    double scale = 0;
-    int precision = 0;
-};
-
-struct Item
-{
-    QString name;
-    QMap<QString, QString> attributes;
-    // Every text the line can show; its size is that of the widest.
-    QStringList texts;
-    bool title = false;
-    bool separator = false;
-    bool marked = false; // radio entry or toggle
-    int font = DEFAULT_FONT;
-    int flags = DEFAULT_FLAGS;
-};
-
-struct Menu
-{
-    QString name;
-    int id = -1;
-    int leftId = -1;
-    int rightId = -1;
-    int minWidth = 0;
-    int font = DEFAULT_FONT;
-    int flags = DEFAULT_FLAGS;
-    std::vector<Item> items;
-};
-
-int alignmentFlags(const QString &keyword)
-{
-    if (keyword == QLatin1String("AUTO_ALIGN") || keyword == QLatin1String("LEFT_ALIGN"))
-        return Qt::AlignLeft;
-    if (keyword == QLatin1String("RIGHT_ALIGN"))
-        return Qt::AlignRight;
-    return Qt::AlignCenter;
-}
-
-QMap<QString, QString> attributesOf(RepositoryUtilities &repository, const QString &key)
-{
-    std::list<NameValue> list;
-    QMap<QString, QString> map;
-    if (!repository.getAttributes(key, &list))
-        return map;
-    for (const NameValue &entry : list) {
-        if (!map.contains(entry.name))
-            map.insert(entry.name, entry.value);
-    }
-    return map;
-}
-
-// Lays the menus out in one language.
-class Layout
+// The menus of the definition, built and joined as the menu set does it.
+class Menus
 {
 public:
-    Layout(RepositoryUtilities &repository, const FontCollection &fonts)
-        : repository(repository)
-        , fonts(fonts)
+    explicit Menus(MenuRig &rig)
+        : rig(rig)
     {
         QStringList names;
-        repository.getKeyList(PARAMETERS_KEY, &names);
+        global::repository->getKeyList(MENUS_KEY, &names);
         for (const QString &name : names) {
-            const QMap<QString, QString> a = attributesOf(repository, PARAMETERS_KEY + '/' + name);
-            Setting setting;
-            setting.name = name;
-            setting.lower = a.value(QStringLiteral("LOWER_LIMIT")).toInt();
-            setting.upper = a.value(QStringLiteral("UPPER_LIMIT")).toInt();
-            setting.scale = a.value(QStringLiteral("SCALE")).toDouble();
-            setting.precision = a.value(QStringLiteral("DISPLAY_PREC")).toInt();
-            settings.insert(a.value(QStringLiteral("ID")).toInt(), setting);
+            const int before = problemLines();
+            auto menu = std::make_unique<AdvancedMenu>(&rig.screen, name);
+            if (problemLines() != before)
+                problems << name + ": " + rig.io.lines.last().text;
+            byName[name] = menu.get();
+            menus.push_back(std::move(menu));
         }
-        QStringList menuNames;
-        repository.getKeyList(MENUS_KEY, &menuNames);
-        for (const QString &name : menuNames)
-            menus.push_back(readMenu(name));
-        addShownTexts();
+        for (const auto &menu : menus) {
+            if (menu->isLeftMenu())
+                menu->setRightMenu(byId(menu->getDoubleMenuID()));
+            else if (menu->isRightMenu())
+                menu->setLeftMenu(byId(menu->getDoubleMenuID()));
+        }
     }
 
-    std::vector<Menu> menus;
-
-    const Menu *menuById(int id) const
+    AdvancedMenu *byId(int id) const
     {
-        for (const Menu &menu : menus) {
-            if (menu.id == id)
-                return &menu;
+        for (const auto &menu : menus) {
+            if (menu->getId() == id)
+                return menu.get();
         }
         return nullptr;
     }
 
-    QSize textSize(const Item &item, const QString &text) const
+    // Leaves every line sized for the widest text it can show, then lays the menus out.
+    void widenEveryLine()
     {
-        return fonts.getFontMetrics(item.font)
-            .boundingRect(QRect(0, 0, 0, 0), item.flags, text)
-            .size();
+        for (const auto &menu : menus) {
+            for (std::size_t i = 0; i < menu->getItemCount(); ++i)
+                widen(*menu, *menu->getItem(i));
+            menu->layoutItems();
+        }
+        for (const auto &menu : menus)
+            menu->splitDoubleMenuTitle();
+        for (const auto &menu : menus)
+            menu->updatePosition();
     }
 
-    int lineWidth(const Item &item) const
-    {
-        int width = 0;
-        for (const QString &text : item.texts)
-            width = qMax(width, textSize(item, text).width());
-        return width + LINE_EXTRA_WIDTH + (item.marked ? MARK_EXTRA_WIDTH : 0);
-    }
-
-    int lineHeight(const Item &item) const
-    {
-        int height = 0;
-        for (const QString &text : item.texts)
-            height = qMax(height, textSize(item, text).height());
-        return height + (item.title || item.separator ? 0 : LINE_EXTRA_HEIGHT);
-    }
-
-    int menuWidth(const Menu &menu) const
-    {
-        int width = menu.minWidth;
-        for (const Item &item : menu.items)
-            width = qMax(width, lineWidth(item));
-        return width;
-    }
-
-    int titleTextWidth(const Menu &menu, const QString &text) const
-    {
-        return textSize(menu.items.front(), text).width();
-    }
-
-    QString label(const QString &key) { return repository.getLabel(key); }
+    std::vector<std::unique_ptr<AdvancedMenu>> menus;
+    std::map<QString, AdvancedMenu *> byName;
+    // Scrolling and width complaints of the menus while they were built.
+    QStringList problems;
 
 private:
-    Menu readMenu(const QString &name)
+    int problemLines() const
     {
-        Menu menu;
-        menu.name = name;
-        const QString key = MENUS_KEY + '/' + name;
-        const QMap<QString, QString> global
-            = attributesOf(repository, key + QStringLiteral("/Global"));
-        menu.id = global.value(QStringLiteral("ID"), QStringLiteral("-1")).toInt();
-        menu.leftId = global.value(QStringLiteral("LEFT_ID"), QStringLiteral("-1")).toInt();
-        menu.rightId = global.value(QStringLiteral("RIGHT_ID"), QStringLiteral("-1")).toInt();
-        menu.minWidth = global.value(QStringLiteral("MIN_WIDTH")).toInt();
-        if (global.contains(QStringLiteral("FONT")))
-            menu.font = global.value(QStringLiteral("FONT")).toInt();
-        if (global.contains(QStringLiteral("ALIGN")))
-            menu.flags = alignmentFlags(global.value(QStringLiteral("ALIGN")));
-
-        QStringList itemNames;
-        repository.getKeyList(key, &itemNames);
-        for (const QString &itemName : itemNames) {
-            if (itemName == QLatin1String("Global"))
-                continue;
-            Item item;
-            item.name = itemName;
-            item.attributes = attributesOf(repository, key + '/' + itemName);
-            item.font = item.attributes.contains(QStringLiteral("FONT"))
-                ? item.attributes.value(QStringLiteral("FONT")).toInt()
-                : menu.font;
-            item.flags = item.attributes.contains(QStringLiteral("ALIGN"))
-                ? alignmentFlags(item.attributes.value(QStringLiteral("ALIGN")))
-                : menu.flags;
-            item.title = item.attributes.value(QStringLiteral("TITLE")).toInt() != 0;
-            item.separator = item.attributes.value(QStringLiteral("SEPARATOR")).toInt() != 0;
-            item.marked = item.attributes.value(QStringLiteral("TOGGLE")).toInt() != 0
-                || item.attributes.value(QStringLiteral("ACTION_GROUP")).toInt() >= 1;
-            item.texts = valueTexts(item);
-            menu.items.push_back(item);
-        }
-        return menu;
+        return rig.io.countLines(QStringLiteral("equidistant"))
+            + rig.io.countLines(QStringLiteral("won't fit"));
     }
 
-    // The texts the value-text rules of a line can give.
-    QStringList valueTexts(const Item &item)
+    QString label(const QString &key) const { return global::repository->getLabel(key); }
+
+    void widen(const AdvancedMenu &menu, AtomCustomMenuItem &item)
     {
-        const QMap<QString, QString> &a = item.attributes;
-        const QString label = a.value(QStringLiteral("LABEL"));
-        const int id = a.value(QStringLiteral("PARAMETER_ID"), QStringLiteral("-1")).toInt();
-        const QString tiLabel = this->label(PARAMETERS_KEY + QStringLiteral("/TI"));
+        std::vector<std::function<void()>> states;
+        const int id = item.getParameterID();
+        const bool plainSettingLine = id >= 0 && item.getValueTableValue() == -1 && !item.isToggle()
+            && !item.hasActionValue() && !item.isSeparator()
+            && item.getSubMenuId() == AtomCustomMenuItem::NO_SUBMENU;
 
-        if (a.contains(QStringLiteral("VALUETABLE"))) {
-            const QStringList parts = a.value(QStringLiteral("VALUETABLE")).split(QLatin1Char(':'));
-            return {valueTableLabel(parts.value(0).toInt(), parts.value(1))};
-        }
-        if (id == PARAMETER_TI || id == PARAMETER_BACKUP_TI) {
-            QStringList texts {QStringLiteral("%1 s").arg(settings.value(id).upper / 1000)};
+        if (id == Set::TI || id == Set::BACKUP_TI) {
+            const int rate = id == Set::TI ? Set::FREQ : Set::BACKUP_FREQ;
+            const int upper = rig.setting(id)->upperLimit();
+            states.push_back([this, &item, rate, upper] {
+                rig.setSetting(rate, MIN_IE_FREQUENCY - 1);
+                item.setValue(upper);
+            });
             for (const int frequency : {MIN_IE_FREQUENCY, MAX_IE_FREQUENCY}) {
-                for (const float ratio : {MIN_IE_RATIO, MAX_IE_RATIO})
-                    texts << getIeRatioText(int(calculateNewTi(frequency, ratio)), frequency);
-            }
-            return texts;
-        }
-        if (item.name == QLatin1String("BackITOE"))
-            return {QStringLiteral("I:E"), tiLabel};
-        if (item.name == QLatin1String("I_TO_E"))
-            return {tiLabel, label};
-        const bool plainSettingLine = id >= 0 && !item.marked && !item.separator
-            && !a.contains(QStringLiteral("ACTION_VALUE"))
-            && a.value(QStringLiteral("SUBMENUID"), QStringLiteral("-1")).toInt() == -1;
-        if (!plainSettingLine)
-            return {label};
-
-        // The widest values lie at the limits. The trigger's "off" text belongs to the
-        // soft-key display units and is not measured here.
-        const Setting setting = settings.value(id);
-        QStringList texts;
-        if (id == PARAMETER_ETCO2_HIGH || id == PARAMETER_ETCO2_LOW) {
-            for (const Co2Unit &unit : CO2_UNITS) {
-                for (const int v : {setting.lower, setting.upper}) {
-                    texts << QString::number(v / unit.scale, 'f', unit.decimals) + ' '
-                            + QLatin1String(unit.unit);
+                for (const float ratio : {MIN_IE_RATIO, MAX_IE_RATIO}) {
+                    states.push_back([this, &item, rate, frequency, ratio] {
+                        rig.setSetting(rate, frequency);
+                        item.setValue(int(calculateNewTi(unsigned(frequency), ratio)));
+                    });
                 }
             }
-            return texts;
+        } else if (item.getName() == QLatin1String("BackITOE")
+                   || item.getName() == QLatin1String("I_TO_E")) {
+            const int rate
+                = item.getName() == QLatin1String("I_TO_E") ? Set::FREQ : Set::BACKUP_FREQ;
+            for (const int frequency : {MIN_IE_FREQUENCY - 1, MIN_IE_FREQUENCY})
+                states.push_back([this, rate, frequency] { rig.setSetting(rate, frequency); });
+        } else if (plainSettingLine && (id == Set::ETCO2_HIGH || id == Set::ETCO2_LOW)) {
+            const IntegerEinstellParameter *setting = rig.setting(id);
+            for (const Co2Unit &unit : CO2_UNITS) {
+                for (const int v : {setting->lowerLimit(), setting->upperLimit()}) {
+                    states.push_back([&item, unit, v] {
+                        item.setUnit(QLatin1String(unit.unit));
+                        item.setScale(unit.scale);
+                        item.setPrecision(unit.decimals);
+                        item.setValue(v);
+                    });
+                }
+            }
+        } else if (plainSettingLine) {
+            const IntegerEinstellParameter *setting = rig.setting(id);
+            for (const int v : {setting->lowerLimit(), setting->upperLimit()})
+                states.push_back([&item, v] { item.setValue(v); });
         }
-        const QString unit = a.value(QStringLiteral("PARAMETER_UNIT"));
-        for (const int v : {setting.lower, setting.upper}) {
-            const QString number = setting.scale > 0
-                ? QString::number(v / setting.scale, 'f', setting.precision)
-                : QString::number(v);
-            texts << number + ' ' + unit;
-        }
-        return texts;
-    }
+        addShownTexts(menu, item, states);
+        if (states.empty())
+            return;
 
-    QString valueTableLabel(int id, const QString &entry)
-    {
-        const QString parameter = PARAMETERS_KEY + '/' + settings.value(id).name;
-        QString lender;
-        if (repository.getAttribute(parameter + QStringLiteral("/ValueTable"),
-                                    QStringLiteral("ref"), &lender))
-            return label(PARAMETERS_KEY + '/' + lender + QStringLiteral("/ValueTable/") + entry);
-        return label(parameter + QStringLiteral("/ValueTable/") + entry);
+        std::size_t widest = 0;
+        int width = -1;
+        for (std::size_t i = 0; i < states.size(); ++i) {
+            states[i]();
+            item.calcSize();
+            if (item.width() > width) {
+                width = item.width();
+                widest = i;
+            }
+        }
+        states[widest]();
+        item.calcSize();
     }
 
     // Texts that the menu set and the handler put into lines when the menus are shown.
-    void addShownTexts()
+    void addShownTexts(const AdvancedMenu &menu, AtomCustomMenuItem &item,
+                       std::vector<std::function<void()>> &states)
     {
+        const QString name = menu.getKey().section(QLatin1Char('/'), -1);
         const QString hygFilter
             = label(MENUS_KEY + QStringLiteral("/Optionen/HygFilter")) + QStringLiteral(" (100%)");
-        for (Menu &menu : menus) {
-            for (Item &item : menu.items) {
-                if (menu.name == QLatin1String("FilterChange") && item.title)
-                    item.texts << label(ROOT + QStringLiteral("Strings/HygFilterChange"));
-                if (menu.name == QLatin1String("FilterChange")
-                    && item.name == QLatin1String("StateText"))
-                    item.texts << hygFilter;
-                if (menu.name == QLatin1String("FK_Zusammenfassung")
-                    && item.name == QLatin1String("Filter_good"))
-                    item.texts << hygFilter;
-            }
-        }
+        QStringList texts;
+        if (name == QLatin1String("FilterChange") && item.isTitle())
+            texts << label(ROOT + QStringLiteral("Strings/HygFilterChange"));
+        if (name == QLatin1String("FilterChange") && item.getName() == QLatin1String("StateText"))
+            texts << hygFilter;
+        if (name == QLatin1String("FK_Zusammenfassung")
+            && item.getName() == QLatin1String("Filter_good"))
+            texts << hygFilter;
+        if (texts.isEmpty())
+            return;
+        texts << item.getLabel();
+        for (const QString &text : texts)
+            states.push_back([&item, text] { item.setLabel(text); });
     }
 
-    RepositoryUtilities &repository;
-    const FontCollection &fonts;
-    QMap<int, Setting> settings;
+    MenuRig &rig;
 };
-
-// The halves' titles: the left half keeps the left part, the right half the rest; the split
-// moves one character at a time while that balances the free space of the halves better.
-QPair<QString, QString> splitTitle(const Layout &layout, const Menu &left, int leftWidth,
-                                   int rightWidth, const QString &title)
-{
-    const int n = int(title.size());
-    auto difference = [&](int b) {
-        const int leftFree = leftWidth - layout.titleTextWidth(left, title.left(b));
-        const int rightFree = rightWidth - layout.titleTextWidth(left, title.mid(b));
-        return leftFree - rightFree;
-    };
-    int b = n / 2;
-    for (;;) {
-        const int d = difference(b);
-        int tried = b;
-        if (d > 0 && b + 1 <= n)
-            tried = b + 1;
-        else if (d < 0 && b - 1 >= 0)
-            tried = b - 1;
-        if (tried == b || qAbs(difference(tried)) >= qAbs(d))
-            break;
-        b = tried;
-    }
-    const QString leftPart = b == 0 ? QStringLiteral(" ") : title.left(b);
-    const QString rightPart = b == n ? QStringLiteral(" ") : title.mid(b);
-    return {leftPart, rightPart};
-}
-
-// The menu's scrolling set-up: while too tall, the first visible line below the title is
-// hidden, which needs it and the next line to be equally high. Empty when the menu fits.
-QString scrollingProblem(const std::vector<int> &heights)
-{
-    int height = -1;
-    for (const int h : heights)
-        height += h;
-    int hidden = 0;
-    while (height > MAX_MENU_HEIGHT) {
-        const int first = hidden + 1;
-        if (first + 1 >= int(heights.size()))
-            return QStringLiteral("%1 px tall, no more lines to hide").arg(height);
-        if (heights[first] != heights[first + 1])
-            return QStringLiteral("%1 px tall, lines %2 and %3 of unequal heights (%4, %5)")
-                .arg(height)
-                .arg(first)
-                .arg(first + 1)
-                .arg(heights[first])
-                .arg(heights[first + 1]);
-        if (first + 1 == int(heights.size()) - 1)
-            return QStringLiteral("%1 px tall, no more lines to hide").arg(height);
-        height -= heights[first];
-        ++hidden;
-    }
-    return QString();
-}
-
-std::vector<int> lineHeights(const Layout &layout, const Menu &menu)
-{
-    std::vector<int> heights;
-    for (const Item &item : menu.items)
-        heights.push_back(layout.lineHeight(item));
-    return heights;
-}
 
 } // namespace
 
@@ -386,49 +205,15 @@ class TestMenuSizes : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
-    void scrollingSetUp_data();
-    void scrollingSetUp();
     void menusFitTheScreen_data();
     void menusFitTheScreen();
     void picturesFitTheirLines();
-
-private:
-    std::unique_ptr<FontFixture> fixture;
 };
 
 void TestMenuSizes::initTestCase()
 {
     QVERIFY(IsolatedFonts::addCompiledInFont() >= 0);
     QCOMPARE(FontCollection::getFontFamily(), QStringLiteral("Kavix Sans"));
-    fixture = std::make_unique<FontFixture>();
-}
-
-void TestMenuSizes::cleanupTestCase()
-{
-    fixture.reset();
-}
-
-void TestMenuSizes::scrollingSetUp_data()
-{
-    QTest::addColumn<std::vector<int>>("heights");
-    QTest::addColumn<bool>("fits");
-
-    std::vector<int> twentyEqual {24};
-    twentyEqual.insert(twentyEqual.end(), 20, 30);
-    QTest::newRow("20 equal lines scroll") << twentyEqual << true;
-    QTest::newRow("short menu") << std::vector<int> {24, 30, 30, 30} << true;
-    std::vector<int> unequal = twentyEqual;
-    unequal[2] = 24;
-    QTest::newRow("first lines unequal") << unequal << false;
-    QTest::newRow("one tall line") << std::vector<int> {24, 400, 30} << false;
-}
-
-void TestMenuSizes::scrollingSetUp()
-{
-    QFETCH(std::vector<int>, heights);
-    QFETCH(bool, fits);
-    QCOMPARE(scrollingProblem(heights).isEmpty(), fits);
 }
 
 void TestMenuSizes::menusFitTheScreen_data()
@@ -441,80 +226,64 @@ void TestMenuSizes::menusFitTheScreen_data()
 void TestMenuSizes::menusFitTheScreen()
 {
     QFETCH(QString, code);
-    RepositoryUtilities repository;
-    QVERIFY(repository.setActiveLanguage(code.toLatin1().constData()));
+    MenuRig rig;
+    QVERIFY(rig.setLanguage(code));
     QStringList untranslated;
-    connect(&repository, &RepositoryUtilities::translationError,
+    connect(global::repository, &RepositoryUtilities::translationError,
             [&untranslated](TransErData data) { untranslated << data.key; });
-    Layout layout(repository, fixture->fonts);
-    QCOMPARE(int(layout.menus.size()), 38);
+    Menus built(rig);
+    QCOMPARE(int(built.menus.size()), 38);
+    built.widenEveryLine();
 
-    QStringList problems;
-    for (const Menu &menu : layout.menus) {
-        const std::vector<int> heights = lineHeights(layout, menu);
-        const QString scrolling = scrollingProblem(heights);
-        if (!scrolling.isEmpty())
-            problems << menu.name + ": " + scrolling;
+    QStringList problems = built.problems;
+    for (const auto &menu : built.menus) {
+        const QString name = menu->getKey().section(QLatin1Char('/'), -1);
+        if (menu->height() > MAX_MENU_HEIGHT)
+            problems << QStringLiteral("%1: %2 px tall").arg(name).arg(menu->height());
 
         // A right half is measured with its left half.
-        if (menu.leftId >= 0)
+        if (menu->isRightMenu())
             continue;
-        if (menu.rightId < 0) {
-            const int width = layout.menuWidth(menu);
-            if (width > MAX_MENU_WIDTH)
-                problems << QStringLiteral("%1: %2 px wide").arg(menu.name).arg(width);
+        if (!menu->isLeftMenu()) {
+            if (menu->width() > MAX_MENU_WIDTH)
+                problems << QStringLiteral("%1: %2 px wide").arg(name).arg(menu->width());
             continue;
         }
 
-        // A double menu: both halves start with empty titles, then share the split title.
-        const Menu *right = layout.menuById(menu.rightId);
-        QVERIFY2(right, qPrintable(menu.name));
-        Menu left = menu;
-        Menu rightHalf = *right;
-        const QStringList titles = left.items.front().texts;
-        left.items.front().texts = QStringList {QString()};
-        rightHalf.items.front().texts = QStringList {QString()};
-        const int leftWidth = layout.menuWidth(left);
-        const int rightWidth = layout.menuWidth(rightHalf);
-
+        AdvancedMenu *right = menu->getRightMenu();
+        QVERIFY2(right, qPrintable(name));
         // The ventilation parameters show the chosen mode behind the title while a mode
         // change is pending.
-        QStringList fullTitles = titles;
-        if (menu.name == QLatin1String("BeatmungsParameter")) {
-            for (const Menu &modes : layout.menus) {
-                if (modes.name != QLatin1String("Modus"))
-                    continue;
-                for (const Item &item : modes.items) {
-                    if (item.attributes.value(QStringLiteral("SUBMENUID")).toInt() == menu.id)
-                        fullTitles << titles.front() + ' ' + item.texts.front();
-                }
+        QStringList titles {menu->getFullTitle()};
+        if (menu->getId() == 37) {
+            AdvancedMenu *modes = built.byName.at(QStringLiteral("Modus"));
+            for (std::size_t i = 1; i < modes->getItemCount(); ++i) {
+                const AtomCustomMenuItem *line = modes->getItem(i);
+                if (line->getSubMenuId() == menu->getId())
+                    titles << menu->getFullTitle() + ' ' + line->getValueText();
             }
         }
-        for (const QString &title : fullTitles) {
-            const auto parts = splitTitle(layout, left, leftWidth, rightWidth, title);
-            Item leftTitle = left.items.front();
-            leftTitle.texts = QStringList {parts.first};
-            Item rightTitle = rightHalf.items.front();
-            rightTitle.texts = QStringList {parts.second};
-            const int l = qMax(leftWidth, layout.lineWidth(leftTitle));
-            const int r = qMax(rightWidth, layout.lineWidth(rightTitle));
-            if (l + r > MAX_MENU_WIDTH)
-                problems << QStringLiteral("%1 with %2, title \"%3\": %4 + %5 px wide")
-                                .arg(menu.name, right->name, title)
-                                .arg(l)
-                                .arg(r);
+        for (const QString &title : titles) {
+            if (title != menu->getFullTitle())
+                menu->setTemporaryTitle(title);
+            if (menu->width() + right->width() > MAX_MENU_WIDTH)
+                problems << QStringLiteral("%1 with its right half, title \"%2\": %3 + %4 px wide")
+                                .arg(name, title)
+                                .arg(menu->width())
+                                .arg(right->width());
+            menu->hide();
         }
 
         // The halves' lines stand side by side.
-        const std::vector<int> rightHeights = lineHeights(layout, *right);
-        for (size_t i = 0; i < rightHeights.size() && i < heights.size(); ++i) {
-            if (heights[i] != rightHeights[i])
-                problems << QStringLiteral("%1 line %2: %3 px high, %4 in %5")
-                                .arg(menu.name)
+        for (std::size_t i = 0; i < right->getItemCount() && i < menu->getItemCount(); ++i) {
+            const int height = menu->getItem(i)->height();
+            const int rightHeight = right->getItem(i)->height();
+            if (height != rightHeight)
+                problems << QStringLiteral("%1 line %2: %3 px high, %4 in its right half")
+                                .arg(name)
                                 .arg(i)
-                                .arg(heights[i])
-                                .arg(rightHeights[i])
-                                .arg(right->name);
+                                .arg(height)
+                                .arg(rightHeight);
         }
     }
     QVERIFY2(problems.isEmpty(), qPrintable(code + ":\n" + problems.join('\n')));
@@ -523,7 +292,7 @@ void TestMenuSizes::menusFitTheScreen()
     untranslated.removeDuplicates();
     untranslated.removeAll(ROOT + QStringLiteral("Strings/HygFilterChange"));
     QVERIFY2(untranslated.isEmpty(), qPrintable(untranslated.join(' ')));
-    QVERIFY(!fixture->io.hasFailure());
+    QVERIFY(!rig.io.hasFailure());
 }
 
 void TestMenuSizes::picturesFitTheirLines()
@@ -545,26 +314,21 @@ void TestMenuSizes::picturesFitTheirLines()
     };
 
     for (const char *code : LANGUAGES) {
-        RepositoryUtilities repository;
-        QVERIFY(repository.setActiveLanguage(code));
-        connect(&repository, &RepositoryUtilities::translationError, [](TransErData) {});
-        Layout layout(repository, fixture->fonts);
+        MenuRig rig;
+        QVERIFY(rig.setLanguage(QString::fromLatin1(code)));
+        connect(global::repository, &RepositoryUtilities::translationError, [](TransErData) {});
+        Menus built(rig);
+        built.widenEveryLine();
         for (const Placement &placement : placements) {
-            const Menu *menu = nullptr;
-            for (const Menu &m : layout.menus) {
-                if (m.name == QLatin1String(placement.menu))
-                    menu = &m;
-            }
-            QVERIFY(menu);
-            const int width = layout.menuWidth(*menu);
+            const AdvancedMenu *menu = built.byName.at(QLatin1String(placement.menu));
             for (const QString &name : placement.pictures) {
                 const QImage picture(QStringLiteral(":/Resources/") + name
                                      + QStringLiteral(".png"));
                 QVERIFY2(!picture.isNull(), qPrintable(name));
                 for (int line = placement.firstLine; line <= placement.lastLine; ++line) {
-                    const int height = layout.lineHeight(menu->items.at(line));
-                    QVERIFY2(picture.height() <= height, qPrintable(name));
-                    QVERIFY2(PICTURE_INDENT + picture.width() <= width, qPrintable(name));
+                    const QRect rect = menu->getItemRect(std::size_t(line));
+                    QVERIFY2(picture.height() <= rect.height(), qPrintable(name));
+                    QVERIFY2(PICTURE_INDENT + picture.width() <= rect.width(), qPrintable(name));
                 }
             }
         }
