@@ -1,7 +1,7 @@
 // Draws the two pictures of the device front for the skin window: "corvana_up.png" with
 // every key up and "corvana_down.png" with every key pressed. Keys, encoders, the power
-// button and the close button are placed at the rectangles of the skin file, so the
-// pictures always line up with the clickable areas.
+// button, the close button and the audio-pause LED's window are placed at the rectangles
+// of the skin file, so the pictures always line up with the clickable areas and the LED.
 //
 //     skingen resources/skin/corvana.xml resources/skin
 
@@ -22,8 +22,6 @@ namespace {
 
 constexpr int PICTURE_WIDTH = 1025;
 constexpr int PICTURE_HEIGHT = 768;
-// Where the skin draws the audio-pause LED.
-const QRectF LED_RECT(1005, 213, 15, 15);
 
 const QColor BACKDROP(0x12, 0x14, 0x17);
 const QColor HOUSING_TOP(0x4b, 0x53, 0x5c);
@@ -42,6 +40,8 @@ struct Layout
 {
     QRect screen;
     QHash<QString, QRect> areas;
+    // Where the skin draws the audio-pause LED; empty when the file has none.
+    QRectF led;
 };
 
 bool readLayout(const QString &fileName, Layout &layout)
@@ -63,6 +63,9 @@ bool readLayout(const QString &fileName, Layout &layout)
         if (e.tagName() == QLatin1String("images")) {
             layout.screen = QRect(e.attribute("viewX").toInt(), e.attribute("viewY").toInt(),
                                   e.attribute("viewW").toInt(), e.attribute("viewH").toInt());
+        } else if (e.tagName() == QLatin1String("led")) {
+            layout.led = QRectF(e.attribute("x").toDouble(), e.attribute("y").toDouble(),
+                                e.attribute("w").toDouble(), e.attribute("h").toDouble());
         } else if (e.tagName() == QLatin1String("area")) {
             for (QDomElement r = e.firstChildElement("rect"); !r.isNull();
                  r = r.nextSiblingElement("rect")) {
@@ -222,9 +225,11 @@ void drawHousing(QPainter &p, const Layout &layout)
     p.drawPath(rounded(footer, 9));
 
     // LED window of the audio-pause key.
-    p.setPen(QPen(QColor(0x0a, 0x0b, 0x0c), 1));
-    p.setBrush(QColor(0x18, 0x1a, 0x1d));
-    p.drawEllipse(LED_RECT.adjusted(-3, -3, 3, 3));
+    if (!layout.led.isEmpty()) {
+        p.setPen(QPen(QColor(0x0a, 0x0b, 0x0c), 1));
+        p.setBrush(QColor(0x18, 0x1a, 0x1d));
+        p.drawEllipse(layout.led.adjusted(-3, -3, 3, 3));
+    }
 
     drawCornerGuard(p, QPointF(0, 0), 1, 1);
     drawCornerGuard(p, QPointF(PICTURE_WIDTH, 0), -1, 1);

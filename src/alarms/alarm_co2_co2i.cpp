@@ -11,20 +11,12 @@ Alarm_CO2_CO2i::Alarm_CO2_CO2i(AlarmManager *manager, AlarmSharedData **xcData,
 
 void Alarm_CO2_CO2i::update()
 {
-    if (setting(EinstellParameterSet::CO2Module) == 0
-        || setting(EinstellParameterSet::CO2_PUMP_ON) == 0) {
+    if (!co2Monitored()) {
         deactivate();
-        return;
-    }
-    if (setting(EinstellParameterSet::PRAEOXY) != 0) {
-        deactivate();
-        count = 0;
         return;
     }
     const float limit = float(setting(EinstellParameterSet::CO2I_HIGH)) / 100;
-    if (!countEdges(count, XC_EDGES, [limit](const AlarmSharedData &r) {
-            return isVentilating(r.phase) && r.co2.valid && r.co2.co2iPercent > limit;
-        }))
-        return;
-    switchTo(count >= COUNT_ON);
+    followLimit(count, XC_EDGES, [limit](const AlarmSharedData &r) {
+        return isVentilating(r.phase) && r.co2.valid && r.co2.co2iPercent > limit;
+    });
 }

@@ -11,22 +11,15 @@ Alarm_CO2_etCO2_Tief::Alarm_CO2_etCO2_Tief(AlarmManager *manager, AlarmSharedDat
 
 void Alarm_CO2_etCO2_Tief::update()
 {
-    if (setting(EinstellParameterSet::CO2Module) == 0
-        || setting(EinstellParameterSet::CO2_PUMP_ON) == 0) {
+    if (!co2Monitored()) {
         deactivate();
         return;
     }
     // Without new records the pre-oxygenation guard does not run.
     if (!hasNewRecords())
         return;
-    if (setting(EinstellParameterSet::PRAEOXY) != 0) {
-        deactivate();
-        count = 0;
-        return;
-    }
     const float limit = float(setting(EinstellParameterSet::ETCO2_LOW)) / 100;
-    countEdges(count, XC_EDGES, [limit](const AlarmSharedData &r) {
+    followLimit(count, XC_EDGES, [limit](const AlarmSharedData &r) {
         return isVentilating(r.phase) && r.co2.valid && limit > r.co2.etco2Percent;
     });
-    switchTo(count >= COUNT_ON);
 }

@@ -1,7 +1,5 @@
 #include "alarm_co2_leckage.h"
 
-#include "datapool/einstellparameterset.h"
-
 Alarm_CO2_Leckage::Alarm_CO2_Leckage(AlarmManager *manager, AlarmSharedData **xcData,
                                      Alarm_Misc_Data **miscData, AlarmList &alarmList)
     : AlarmCondition(QStringLiteral("Alarm_CO2_Leckage"), manager, xcData, miscData, alarmList)
@@ -11,8 +9,7 @@ Alarm_CO2_Leckage::Alarm_CO2_Leckage(AlarmManager *manager, AlarmSharedData **xc
 
 void Alarm_CO2_Leckage::update()
 {
-    if (setting(EinstellParameterSet::CO2Module) == 0
-        || setting(EinstellParameterSet::CO2_PUMP_ON) == 0) {
+    if (!co2Monitored()) {
         deactivate();
         return;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "alarms/alarmcondition.h"
-#include "control/countdown.h"
+#include "control/link/countdown.h"
 
 // Shows the switch to battery operation for 10 s; it comes back only after the device ran on mains
 // again.

@@ -11,16 +11,9 @@ Alarm_Flow_AF_Hoch::Alarm_Flow_AF_Hoch(AlarmManager *manager, AlarmSharedData **
 
 void Alarm_Flow_AF_Hoch::update()
 {
-    if (setting(EinstellParameterSet::PRAEOXY) != 0) {
-        deactivate();
-        count = 0;
-        return;
-    }
     const float limit = float(setting(EinstellParameterSet::FSP_HIGH));
-    if (!countEdges(count, FLOW_EDGES, [limit](const AlarmSharedData &r) {
-            return isVentilating(r.phase) && r.syTaven.valid && r.syTaven.af >= 0
-                && r.syTaven.af > limit;
-        }))
-        return;
-    switchTo(count >= COUNT_ON);
+    followLimit(count, FLOW_EDGES, [limit](const AlarmSharedData &r) {
+        return isVentilating(r.phase) && r.syTaven.valid && r.syTaven.af >= 0
+            && r.syTaven.af > limit;
+    });
 }

@@ -11,16 +11,9 @@ Alarm_Flow_MVe_Hoch::Alarm_Flow_MVe_Hoch(AlarmManager *manager, AlarmSharedData 
 
 void Alarm_Flow_MVe_Hoch::update()
 {
-    if (setting(EinstellParameterSet::PRAEOXY) != 0) {
-        deactivate();
-        count = 0;
-        return;
-    }
     const float limit = float(setting(EinstellParameterSet::MV_HIGH)) / 1000;
-    if (!countEdges(count, FLOW_EDGES, [limit](const AlarmSharedData &r) {
-            return isVentilating(r.phase) && r.syTaven.valid && r.syTaven.mve >= 0
-                && r.syTaven.mve > limit;
-        }))
-        return;
-    switchTo(count >= COUNT_ON);
+    followLimit(count, FLOW_EDGES, [limit](const AlarmSharedData &r) {
+        return isVentilating(r.phase) && r.syTaven.valid && r.syTaven.mve >= 0
+            && r.syTaven.mve > limit;
+    });
 }

@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "app/logging.h"
 #include "datapool/datenpool.h"
+#include "datapool/einstellparameterset.h"
 
 AlarmCondition::AlarmCondition(const QString &key, AlarmManager *manager, AlarmSharedData **xcData,
                                Alarm_Misc_Data **miscData, AlarmList &alarmList)
@@ -29,6 +30,17 @@ int AlarmCondition::setting(int id)
         return 0;
     const IntegerEinstellParameter *parameter = global::datenpool->getEPByID(unsigned(id));
     return parameter ? parameter->value() : 0;
+}
+
+bool AlarmCondition::co2Monitored()
+{
+    return setting(EinstellParameterSet::CO2Module) != 0
+        && setting(EinstellParameterSet::CO2_PUMP_ON) != 0;
+}
+
+bool AlarmCondition::preOxygenation()
+{
+    return setting(EinstellParameterSet::PRAEOXY) != 0;
 }
 
 void AlarmCondition::postError(int number) const

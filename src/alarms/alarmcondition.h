@@ -2,8 +2,8 @@
 
 #include "alarms/alarm_basic.h"
 #include "app/errormessages.h"
-#include "control/alarm_misc_data.h"
-#include "control/alarmshareddata.h"
+#include "control/link/alarm_misc_data.h"
+#include "control/link/alarmshareddata.h"
 
 // Base of the alarm conditions: the walks over the records of one alarm cycle that the
 // classes share. A head record that is no longer untouched was evaluated in an earlier
@@ -76,8 +76,28 @@ protected:
         return true;
     }
 
+    // A limit alarm counted over breath edges: off, with its count cleared, during
+    // pre-oxygenation; otherwise on once COUNT_ON edges in a row were beyond the limit (or
+    // while *alsoOn holds), off when fewer were. Without new records it keeps its state.
+    template<typename Beyond>
+    void followLimit(int &count, EdgeSource source, Beyond beyond, const bool *alsoOn = nullptr)
+    {
+        if (preOxygenation()) {
+            deactivate();
+            count = 0;
+            return;
+        }
+        if (!countEdges(count, source, beyond))
+            return;
+        switchTo(count >= COUNT_ON || (alsoOn && *alsoOn));
+    }
+
     // The current value of a setting; 0 without the data pool or the parameter.
     static int setting(int id);
+    // The CO2 module is fitted and its pump runs (CO2Module and CO2_PUMP_ON set).
+    static bool co2Monitored();
+    // Pre-oxygenation is on (PRAEOXY set).
+    static bool preOxygenation();
     // An error-log entry through the manager: the catalogue pair of the number, or a pair.
     void postError(int number) const;
     void postError(const ErrorMessages::ErrorPair &pair) const;

@@ -1,7 +1,7 @@
 #include "alarmlist.h"
 
 #include "app/logging.h"
-#include "control/countdown.h"
+#include "control/link/countdown.h"
 #include "ialarm_basic.h"
 
 #include <QStringList>

@@ -37,15 +37,14 @@
 #include "app/buildrevision.h"
 #include "app/globals.h"
 #include "app/logging.h"
-#include "control/alarmshareddata.h"
-#include "control/sensorinterface.h"
+#include "control/link/alarmshareddata.h"
+#include "control/link/sensorinterface.h"
 #include "datapool/datenpool.h"
 #include "datapool/einstellparameterset.h"
 #include "platform/compat.h"
 #include "platform/iomanager.h"
 
 #include <QTextStream>
-#include <atomic>
 
 using Set = EinstellParameterSet;
 
@@ -86,12 +85,10 @@ constexpr LogSetting LOG_SETTINGS[AlarmManager::LOG_SETTING_COUNT] = {
 
 const char *const RAMP_WORDS[] = {"flach", "mittel", "steil"};
 
-std::atomic<AlarmManager::DateTimeSource> dateTimeSource {nullptr};
-
+// The platform's wall clock; without a platform object the date field stays empty.
 QDateTime localNow()
 {
-    const AlarmManager::DateTimeSource source = dateTimeSource.load();
-    return source ? source() : QDateTime::currentDateTime();
+    return global::ioManager ? global::ioManager->getDateTime() : QDateTime();
 }
 
 QString rampWord(int value, int id)
@@ -415,9 +412,4 @@ QString AlarmManager::assembleStaticLogEntry(bool errorEntry, const ErrorMessage
     }
     out.flush();
     return entry;
-}
-
-void AlarmManager::setDateTimeSource(DateTimeSource source)
-{
-    dateTimeSource.store(source);
 }

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "app/errormessages.h"
-#include "control/alarm_misc_data.h"
-#include "control/nonblockingfifo.h"
+#include "control/link/alarm_misc_data.h"
+#include "control/link/nonblockingfifo.h"
 
-#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <array>
@@ -27,9 +26,6 @@ public:
     static constexpr unsigned MISC_FIFO_SIZE = 10;
     // Settings written into every log entry.
     static constexpr int LOG_SETTING_COUNT = 19;
-
-    // Local date and time of the log entries; tests pin it.
-    using DateTimeSource = QDateTime (*)();
 
     AlarmManager();
     ~AlarmManager() override;
@@ -58,11 +54,10 @@ public:
     // One error-log line for the pair.
     void postErrorMessage(const ErrorMessages::ErrorPair &pair);
 
-    // Date, uptime, for an error entry number and text, and the settings, each followed by
-    // a tab. Works without the data pool (empty setting fields) and on any thread.
+    // Date (the platform's wall clock), uptime, for an error entry number and text, and the
+    // settings, each followed by a tab. Works without the data pool (empty setting fields)
+    // and on any thread.
     static QString assembleStaticLogEntry(bool errorEntry, const ErrorMessages::ErrorPair &pair);
-    // Null restores the local time of the system.
-    static void setDateTimeSource(DateTimeSource source);
 
     AlarmList *getAlarmList() const { return alarmList.get(); }
     // In construction order; null outside 0 to ALARM_COUNT - 1.

@@ -1,4 +1,4 @@
-#include "app/globals.h"
+#include "app/resourceinit.h"
 #include "shell/skin.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 
 #include "app/globals.h"
 #include "app/logging.h"
-#include "control/sensorinterface.h"
-#include "control/xccommandack.h"
+#include "control/link/sensorinterface.h"
+#include "control/link/xccommandack.h"
 #include "datapool/datenpool.h"
 #include "platform/compat.h"
 #include "platform/iomanager.h"

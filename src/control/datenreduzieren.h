@@ -1,8 +1,8 @@
 #pragma once
 
+#include "control/link/xcphase.h"
 #include "control/overallversion.h"
 #include "control/pressurecontainer.h"
-#include "control/xcphase.h"
 
 #include <QtGlobal>
 #include <array>

@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "app/logging.h"
 #include "datapool/datenpool.h"
+#include "platform/fileaccess.h"
 #include "platform/iomanager.h"
 
 #include <QFile>
@@ -27,8 +28,10 @@ OverallVersion OverallVersion::getOverallVersion(const QString &xcRevision, bool
 
     QFile file;
     if (VASSERT(global::ioManager)) {
-        file.setFileName(global::ioManager->getDataPath() + QStringLiteral("/version.txt"));
-        file.open(QIODevice::ReadOnly);
+        // Only a regular file is read: a FIFO or device in its place is like a missing table.
+        const QString dataPath = global::ioManager->getDataPath();
+        if (!dataPath.isEmpty())
+            FileAccess::openRegularFileForReading(file, dataPath + QStringLiteral("/version.txt"));
     }
     if (!file.isOpen()) {
         file.setFileName(QStringLiteral(":version.txt"));

@@ -9,6 +9,7 @@
 #include "datapool/stepfunctions.h"
 #include "datapool/xmldatenpool.h"
 #include "platform/bluetoothadapter.h"
+#include "platform/fileaccess.h"
 #include "platform/iomanager.h"
 
 #include <QDateTime>
@@ -32,13 +33,19 @@ constexpr int TRIGGER_WINDOW_FREE_MS_PERCENT = 60000;
 constexpr int PREOXYGENATION_PRESSURE = 10;
 constexpr int INHALATION_PRESSURE = 60;
 
+// Empty without a usable data directory, so that nothing is read or written elsewhere.
+QString dataPoolFilePath()
+{
+    const QString dataPath = global::ioManager ? global::ioManager->getDataPath() : QString();
+    return dataPath.isEmpty() ? QString() : dataPath + DATA_POOL_FILE;
+}
+
 } // namespace
 
 DatenPool::DatenPool()
     : xcModulDataSync(xcModulData)
     , backupModeHandler(*this)
     , pairLists {PairList(PAIR_LIST_CAPACITY), PairList(PAIR_LIST_CAPACITY)}
-    , now([] { return QDateTime::currentSecsSinceEpoch(); })
 {
 }
 
@@ -85,8 +92,7 @@ void DatenPool::init()
     readLanguageList();
     loadFactoryDefaults();
 
-    const QString dataPath = global::ioManager ? global::ioManager->getDataPath() : QString();
-    if (!load(dataPath + DATA_POOL_FILE)) {
+    if (!load(dataPoolFilePath())) {
         readBluetoothAddress();
         VLOG_ERROR("invalid or non existent DatenPoolFile.");
         // The service-mode store, else the older file once; either way a store exists after.
@@ -112,8 +118,9 @@ void DatenPool::init()
         fatalError();
     }
 
-    if (filterChangeTime == 0)
-        filterChangeTime = now() + FILTER_CHANGE_INTERVAL;
+    if (filterChangeTime == 0 && global::ioManager)
+        filterChangeTime
+            = global::ioManager->getDateTime().toSecsSinceEpoch() + FILTER_CHANGE_INTERVAL;
 
     updateXcModulData();
 }
@@ -407,14 +414,20 @@ void DatenPool::setPraeoxyStepFunction(int mode)
 
 bool DatenPool::saveAll()
 {
-    const QString dataPath = global::ioManager ? global::ioManager->getDataPath() : QString();
-    return save(dataPath + DATA_POOL_FILE);
+    const QString path = dataPoolFilePath();
+    // The directory's set-up has logged why it cannot be used.
+    if (path.isEmpty() && savingEnabled) {
+        VLOG_ERROR("no data directory, DatenPool not saved");
+        return false;
+    }
+    return save(path);
 }
 
 bool DatenPool::load(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file is read: a FIFO or device in its place is like a missing file.
+    QFile file;
+    if (!FileAccess::openRegularFileForReading(file, path)) {
         VLOG_ERROR("failed to open %s", qUtf8Printable(path));
         return false;
     }
@@ -425,7 +438,8 @@ bool DatenPool::load(const QString &path)
     // One byte more than expected is enough to tell a file that is too long.
     const QByteArray data = file.read(DatenPoolFile::fileSize(persistentCount) + 1);
     DatenPoolFile::Header header;
-    if (!DatenPoolFile::check(data, persistentCount, int(languageList.size()), &header))
+    if (!DatenPoolFile::check(data, persistentCount, int(languageList.size()), &header)
+        || !DatenPoolFile::checkRecords(data, set))
         return false;
 
     // Every check passed: only now is anything applied.

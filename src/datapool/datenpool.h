@@ -47,9 +47,6 @@ public:
     static constexpr const char *DEFAULTLANG = "EN-GB";
     static constexpr int BT_ADDRESS_TIMEOUT_MS = 5000;
 
-    // Seconds since 1970-01-01 UTC.
-    using Clock = std::function<qint64()>;
-
     DatenPool();
     ~DatenPool() override;
 
@@ -92,9 +89,6 @@ public:
     const BackupModeHandler &getBackupModeHandler() const { return backupModeHandler; }
     PairList &getPairList(PairListIndex index) { return pairLists[index]; }
 
-    // "Now" for the hygiene-filter due time; tests pin it.
-    void setClock(Clock clock) { now = std::move(clock); }
-
     // Also the simulation flag: the sensor side attaches the simulation while it is set.
     bool saveXmlToo = true;
     bool showStartNotices = true;
@@ -130,5 +124,4 @@ private:
     BackupModeHandler backupModeHandler;
     AlarmList *alarmList = nullptr;
     PairList pairLists[PAIR_LIST_COUNT];
-    Clock now;
 };

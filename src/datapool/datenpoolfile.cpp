@@ -132,6 +132,27 @@ bool DatenPoolFile::check(const QByteArray &data, int persistentCount, int langu
     return true;
 }
 
+bool DatenPoolFile::checkRecords(const QByteArray &data, const EinstellParameterSet &set)
+{
+    if (!VASSERT(data.size() == fileSize(persistentCount(set))))
+        return false;
+    const char *record = data.constData() + HEADER_SIZE;
+    for (const IntegerEinstellParameter *einstParam : set.getEinstellParameter()) {
+        if (!einstParam->persistent())
+            continue;
+        // The definition allows modes up to 25, the tables indexed by mode have 14 rows.
+        if (einstParam->id() == EinstellParameterSet::B_MODE) {
+            const qint32 mode = qFromLittleEndian<qint32>(record);
+            if (mode < 0 || mode >= Modus::COUNT) {
+                VLOG_ERROR("mode %d of DatenPool out of range.", int(mode));
+                return false;
+            }
+        }
+        record += RECORD_SIZE;
+    }
+    return true;
+}
+
 void DatenPoolFile::importRecords(const QByteArray &data, EinstellParameterSet &set)
 {
     if (!VASSERT(data.size() == fileSize(persistentCount(set))))

@@ -52,6 +52,10 @@ public:
     static bool check(const QByteArray &data, int persistentCount, int languageCount,
                       Header *header);
 
+    // Checks the stored values that the limits do not cover: the ventilation mode must have a
+    // row in the mode tables. Logs the first failure. For a file that passed check.
+    static bool checkRecords(const QByteArray &data, const EinstellParameterSet &set);
+
     // importState of each persistent setting from its record of a checked file.
     static void importRecords(const QByteArray &data, EinstellParameterSet &set);
 };

@@ -15,7 +15,8 @@ public:
     explicit SaveFile(const QString &targetName);
     ~SaveFile() override;
 
-    // Always opens write-only with truncation, whatever the mode asked for.
+    // Always opens write-only, whatever the mode asked for: the temporary file is created
+    // anew, owner read and write only, never through a link.
     bool open(OpenMode mode) override;
     // Closes the temporary file and commits it (see the class comment).
     void close() override;
@@ -29,6 +30,7 @@ protected:
 
 private:
     QString m_targetName;
+    QString m_temporaryName;
     bool m_opened = false;
     bool m_writeFailed = false;
     bool m_committed = false;

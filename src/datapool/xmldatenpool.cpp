@@ -6,10 +6,12 @@
 #include "datapool/einstellparameterset.h"
 #include "datapool/md5xml.h"
 #include "datapool/savefile.h"
+#include "platform/fileaccess.h"
 #include "platform/iomanager.h"
 
 #include <QFile>
 #include <QStringList>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -24,6 +26,7 @@ const QString ROOT_NAME = QStringLiteral("ServiceMode");
 const QString INT_ATTRIBUTE = QStringLiteral("int");
 const QString STRING_ATTRIBUTE = QStringLiteral("string");
 const QString PASSWORD_ELEMENT = QStringLiteral("password");
+const QString XML_DECLARATION = QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"");
 
 struct NamedId
 {
@@ -153,20 +156,38 @@ bool readBounded(QFile &file, QByteArray *data)
     return data->size() <= MAX_XML_SIZE;
 }
 
+// A file of the data directory; empty without a usable data directory.
+QString dataFilePath(const QString &name)
+{
+    const QString dataPath = global::ioManager ? global::ioManager->getDataPath() : QString();
+    return dataPath.isEmpty() ? QString() : dataPath + QLatin1Char('/') + name;
+}
+
+// A store that failed its checks is kept beside the new one, owner-only (it may hold the
+// service passwords), replacing an older one.
+void keepRejectedStore(const QString &path)
+{
+    const QString aside = path + QStringLiteral(".rejected");
+    const bool restricted = FileAccess::restrictToOwner(path);
+    if (!restricted
+        || std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData())
+            != 0) {
+        VLOG_ERROR("failed to move rejected %s aside", qUtf8Printable(path));
+        return;
+    }
+    VLOG_ERROR("rejected %s moved aside as %s", qUtf8Printable(path), qUtf8Printable(aside));
+}
+
 } // namespace
 
 QString XmlDatenPool::xmlPath()
 {
-    if (!global::ioManager)
-        return QString();
-    return global::ioManager->getDataPath() + QStringLiteral("/Datenpool.xml");
+    return dataFilePath(QStringLiteral("Datenpool.xml"));
 }
 
 QString XmlDatenPool::legacyPath()
 {
-    if (!global::ioManager)
-        return QString();
-    return global::ioManager->getDataPath() + QStringLiteral("/servicemode_presets.xml");
+    return dataFilePath(QStringLiteral("servicemode_presets.xml"));
 }
 
 const char *XmlDatenPool::parameterXmlName(int id)
@@ -192,7 +213,9 @@ bool XmlDatenPool::save()
 {
     // A missing or rejected file leaves the document empty: it is written anew.
     XmlDatenPool document;
-    document.loadXml(xmlPath());
+    bool rejected = false;
+    if (!document.loadXml(xmlPath(), &rejected) && rejected)
+        keepRejectedStore(xmlPath());
     document.storeParameters(FULL);
     return document.saveXml(xmlPath());
 }
@@ -200,8 +223,8 @@ bool XmlDatenPool::save()
 bool XmlDatenPool::loadLegacy()
 {
     const QString path = legacyPath();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!FileAccess::openRegularFileForReading(file, path)) {
         VLOG_ERROR("failed to open %s", qUtf8Printable(path));
         return false;
     }
@@ -263,7 +286,11 @@ bool XmlDatenPool::importPresets(const QString &filePath)
     // Only the elements of the presets file change in the store; a store that cannot be
     // read is written anew from the current state.
     XmlDatenPool store;
-    store.storeParameters(store.loadXml(xmlPath()) ? EXPORT : FULL);
+    bool rejected = false;
+    const bool loaded = store.loadXml(xmlPath(), &rejected);
+    if (rejected)
+        keepRejectedStore(xmlPath());
+    store.storeParameters(loaded ? EXPORT : FULL);
     return store.saveXml(xmlPath());
 }
 
@@ -276,10 +303,13 @@ QByteArray XmlDatenPool::getSignedXml(int form)
     return Md5Xml::sign(document);
 }
 
-bool XmlDatenPool::loadXml(const QString &path)
+bool XmlDatenPool::loadXml(const QString &path, bool *rejected)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (rejected)
+        *rejected = false;
+    // Only a regular file is read: a FIFO or device in its place is like a missing file.
+    QFile file;
+    if (!FileAccess::openRegularFileForReading(file, path)) {
         VLOG_ERROR("failed to open %s", qUtf8Printable(path));
         return false;
     }
@@ -289,10 +319,24 @@ bool XmlDatenPool::loadXml(const QString &path)
         verified = Md5Xml::verify(data);
     if (verified.isNull()) {
         VLOG_ERROR("failed to load xml content from %s", qUtf8Printable(path));
+        if (rejected)
+            *rejected = true;
         return false;
     }
     QDomDocument::operator=(verified);
+    setUtf8Declaration();
     return true;
+}
+
+void XmlDatenPool::setUtf8Declaration()
+{
+    // The parser decoded the text with whatever encoding the file declared, and the DOM is
+    // always written as UTF-8: the declaration must say so, in the store's own form.
+    const QDomNode first = firstChild();
+    if (first.isProcessingInstruction() && first.nodeName() == QLatin1String("xml"))
+        first.toProcessingInstruction().setData(XML_DECLARATION);
+    else
+        insertBefore(createProcessingInstruction(QStringLiteral("xml"), XML_DECLARATION), first);
 }
 
 bool XmlDatenPool::saveXml(const QString &path)
@@ -316,8 +360,7 @@ QDomElement XmlDatenPool::elementForPath(const QString &path)
 {
     QDomElement element = documentElement();
     if (element.isNull()) {
-        appendChild(createProcessingInstruction(
-            QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+        appendChild(createProcessingInstruction(QStringLiteral("xml"), XML_DECLARATION));
         element = createElement(ROOT_NAME);
         appendChild(element);
     }
@@ -460,9 +503,15 @@ bool XmlDatenPool::applyParameters(Scope scope)
 
     if (all) {
         for (IntegerEinstellParameter *einstParam : parameters) {
-            if (einstParam->persistent()
-                && getInt(QStringLiteral("settings/") + einstParam->name(), &value))
-                einstParam->setValue(value);
+            if (!einstParam->persistent()
+                || !getInt(QStringLiteral("settings/") + einstParam->name(), &value))
+                continue;
+            // The definition allows modes up to 25, the tables indexed by mode have 14 rows.
+            if (einstParam->id() == Set::B_MODE && (value < 0 || value >= Modus::COUNT)) {
+                VLOG_ERROR("stored mode %d out of range, keeping %d", value, einstParam->value());
+                continue;
+            }
+            einstParam->setValue(value);
         }
     }
 

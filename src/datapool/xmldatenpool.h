@@ -50,8 +50,10 @@ public:
 private:
     enum Scope { ALL, PRESET_FILE };
 
-    bool loadXml(const QString &path);
+    // rejected: whether a file was there but failed its checks.
+    bool loadXml(const QString &path, bool *rejected = nullptr);
     bool saveXml(const QString &path);
+    void setUtf8Declaration();
 
     QDomElement elementForPath(const QString &path);
     QDomElement findElement(const QString &path) const;

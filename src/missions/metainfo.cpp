@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "app/logging.h"
 #include "datapool/savefile.h"
+#include "platform/fileaccess.h"
 #include "platform/iomanager.h"
 
 #include <QFile>
@@ -26,8 +27,8 @@ MetaInfo::MissionList MetaInfo::getMissions(qint32 &counter, bool *indexRead)
         *indexRead = false;
     MissionList missions;
 
-    QFile f(getIndexPath());
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!FileAccess::openRegularFileForReading(f, getIndexPath()))
         return missions;
 
     constexpr qint64 maxSize = COUNTER_SIZE + qint64(MAX_INDEX_RECORDS) * MissionData::RECORD_SIZE;

@@ -6,6 +6,7 @@
 #include "platform/iomanager.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QMutexLocker>
 
 namespace {
@@ -200,7 +201,9 @@ void MissionFile::run()
 
 MissionFile::State MissionFile::readFile()
 {
-    if (!file.exists())
+    // A link or anything but a regular file (a FIFO would block the thread) counts as missing.
+    const QFileInfo info(file.fileName());
+    if (info.isSymLink() || !info.isFile())
         return unlessStopped(Writing);
     advance(Reading);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -254,6 +257,13 @@ MissionFile::State MissionFile::readNextEntry(unsigned count)
 
 void MissionFile::openForWriting(bool cut)
 {
+    // Never write through a link or into anything but a regular file: such a name is removed
+    // (the link itself, not its target) and the mission file started anew.
+    const QFileInfo info(file.fileName());
+    if (info.isSymLink() || (info.exists() && !info.isFile())) {
+        QFile::remove(file.fileName());
+        writeTarget->entryCount.store(0);
+    }
     bool append = true;
     if (cut) {
         // A torn or unreadable entry ends the file: everything before it is kept, and new

@@ -8,7 +8,8 @@
 int replaceFile(const char *source, const char *target)
 {
     // The data must be on disk before the rename makes it visible under the target name.
-    const int fd = ::open(source, O_RDONLY | O_CLOEXEC);
+    // A link as source is not followed, and a FIFO cannot make the open wait.
+    const int fd = ::open(source, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return 0;
     const bool synced = ::fsync(fd) == 0;

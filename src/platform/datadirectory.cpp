@@ -6,29 +6,50 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace DataDirectory {
 
 namespace {
-constexpr QFileDevice::Permissions OWNER_ONLY
-    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr mode_t OWNER_ONLY = S_IRWXU;
 }
 
 bool ensurePrivateDirectory(const QString &path, bool restrictExisting)
 {
-    // The leaf is created owner-only from the start, so it is never readable by others.
-    if (QFileInfo(path).isDir()) {
-        if (!restrictExisting)
-            return true;
-    } else {
-        QDir dir;
-        const QString parent = QFileInfo(path).absolutePath();
-        if (!dir.mkpath(parent) || (!dir.mkdir(path, OWNER_ONLY) && !QFileInfo(path).isDir())) {
+    const QByteArray native = QFile::encodeName(path);
+    // The leaf is looked at itself, never through a link: a link planted in its place would
+    // otherwise have its target restricted and filled with our files.
+    struct stat st;
+    const bool existed = ::lstat(native.constData(), &st) == 0;
+    if (!existed) {
+        // Created owner-only from the start, so it is never readable by others.
+        const bool parentMade = QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!parentMade || (::mkdir(native.constData(), OWNER_ONLY) != 0 && errno != EEXIST)
+            || ::lstat(native.constData(), &st) != 0) {
             VLOG_ERROR("cannot create directory '%s'", qUtf8Printable(path));
             return false;
         }
     }
-    if (!QFile::setPermissions(path, OWNER_ONLY)) {
+    if (S_ISLNK(st.st_mode)) {
+        VLOG_ERROR("refused directory '%s': it is a link", qUtf8Printable(path));
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        VLOG_ERROR("cannot create directory '%s': another kind of file is in its place",
+                   qUtf8Printable(path));
+        return false;
+    }
+    if (existed && !restrictExisting)
+        return true;
+    // Through a descriptor that refuses a link, so a link swapped in meanwhile is not followed.
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool restricted = fd >= 0 && ::fchmod(fd, OWNER_ONLY) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!restricted) {
         VLOG_ERROR("cannot restrict directory '%s'", qUtf8Printable(path));
         return false;
     }
@@ -37,42 +58,36 @@ bool ensurePrivateDirectory(const QString &path, bool restrictExisting)
 
 namespace {
 
-// The folder an environment variable names, left as it is when it exists; empty without one.
-QString overridden(const char *variable)
+// The folder, or an empty path when it cannot be used (the set-up has logged why).
+QString usable(const QString &path, bool restrictExisting)
 {
-    const QString path = qEnvironmentVariable(variable);
-    if (!path.isEmpty())
-        ensurePrivateDirectory(path, false);
-    return path;
+    return ensurePrivateDirectory(path, restrictExisting) ? path : QString();
 }
 
 } // namespace
 
 QString dataPath()
 {
-    QString path = overridden("CORVANA_DATA_DIR");
-    if (path.isEmpty()) {
-        path = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-        ensurePrivateDirectory(path);
-    }
-    return path;
+    // A folder named by the environment keeps its permissions when it exists.
+    const QString named = qEnvironmentVariable("CORVANA_DATA_DIR");
+    if (!named.isEmpty())
+        return usable(named, false);
+    return usable(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation), true);
 }
 
 QString usbPath()
 {
-    QString path = overridden("CORVANA_USB_DIR");
-    if (path.isEmpty()) {
-        path = dataPath() + QStringLiteral("/usb");
-        ensurePrivateDirectory(path);
-    }
-    return path;
+    const QString named = qEnvironmentVariable("CORVANA_USB_DIR");
+    if (!named.isEmpty())
+        return usable(named, false);
+    const QString data = dataPath();
+    return data.isEmpty() ? QString() : usable(data + QStringLiteral("/usb"), true);
 }
 
 QString tempPath()
 {
-    const QString path = dataPath() + QStringLiteral("/tmp");
-    ensurePrivateDirectory(path);
-    return path;
+    const QString data = dataPath();
+    return data.isEmpty() ? QString() : usable(data + QStringLiteral("/tmp"), true);
 }
 
 } // namespace DataDirectory

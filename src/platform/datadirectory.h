@@ -4,13 +4,16 @@
 
 // The private per-user data directory and the USB-stick directory (mode 0700).
 // CORVANA_DATA_DIR and CORVANA_USB_DIR override both; an existing folder they name keeps its
-// permissions (only a folder the program creates is made owner-only).
+// permissions (only a folder the program creates is made owner-only). Each path is empty when
+// its folder cannot be used (a link or another kind of file in its place, or it cannot be
+// created): nothing is then read or written there.
 namespace DataDirectory {
 QString dataPath();
 QString usbPath();
 // Private scratch space inside the data directory.
 QString tempPath();
 // Creates the directory (and its parents) owner-only. An existing directory is restricted
-// too unless restrictExisting is false (a folder the operator named may be shared).
+// too unless restrictExisting is false (a folder the operator named may be shared). A link or
+// another kind of file in the directory's place is refused and left as it is.
 bool ensurePrivateDirectory(const QString &path, bool restrictExisting = true);
 } // namespace DataDirectory

@@ -4,6 +4,7 @@
 #include "app/errormessages.h"
 #include "app/globals.h"
 #include "app/logging.h"
+#include "control/link/sensorinterface.h"
 #include "platform/datadirectory.h"
 #include "platform/kaviqprocess.h"
 
@@ -126,7 +127,7 @@ SensorInterface *IoManager::getSensors()
     return sensors.get();
 }
 
-SensorInterface *IoManager::createSensors(SensorInterface::Service::State state)
+SensorInterface *IoManager::createSensors(SensorService::State state)
 {
     if (sensors) {
         VLOG_ERROR("already exists!");
@@ -208,6 +209,11 @@ KaviProcess *IoManager::createProcess(QObject *parent)
 }
 
 void IoManager::notifyFactoryDefaults() { }
+
+QString IoManager::devicePath(const QString &device)
+{
+    return device;
+}
 
 quint32 IoManager::getUptime() const
 {

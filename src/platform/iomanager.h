@@ -1,7 +1,8 @@
 #pragma once
 
-#include "control/sensorinterface.h"
+#include "app/logging.h"
 #include "platform/kavixbatteryinfo.h"
+#include "platform/sensorservice.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 
 class BluetoothAdapter;
 class KaviProcess;
+class SensorInterface;
 
 // The platform layer: every access to the device's hardware and operating system.
 // Each operation has a default that serves a desktop host; a platform overrides what it has.
@@ -57,7 +59,7 @@ public:
     virtual void syncStorage();
     // The sensor interface: at most one, owned by the platform object.
     virtual SensorInterface *getSensors();
-    virtual SensorInterface *createSensors(SensorInterface::Service::State state);
+    virtual SensorInterface *createSensors(SensorService::State state);
     virtual bool deleteSensors();
     virtual void writeErrorLog(const QString &entry, const QString &header);
     virtual void writeAlarmLog(const QString &entry, const QString &header);
@@ -73,6 +75,9 @@ public:
     virtual bool updateByRestart();
     virtual KaviProcess *createProcess(QObject *parent);
     virtual void notifyFactoryDefaults();
+    // Where a device file of the service mode ("/dev/kavix/vcom") is found; the path itself on
+    // a device.
+    virtual QString devicePath(const QString &device);
 
     // Operating time in seconds: the banked base plus the whole seconds of the running clock.
     quint32 getUptime() const;

@@ -1,5 +1,8 @@
 #include "randomgenerator.h"
 
+#include "app/globals.h"
+#include "platform/iomanager.h"
+
 namespace {
 RandomGenerator *installed = nullptr;
 } // namespace
@@ -7,6 +10,12 @@ RandomGenerator *installed = nullptr;
 void RandomGenerator::seed(quint32 value)
 {
     state = value;
+}
+
+void RandomGenerator::reseed()
+{
+    if (global::ioManager)
+        seed(quint32(global::ioManager->getDateTime().toSecsSinceEpoch()));
 }
 
 int RandomGenerator::next()

@@ -14,6 +14,9 @@ public:
     virtual ~RandomGenerator() = default;
 
     virtual void seed(quint32 value);
+    // Starts a new sequence, seeded with the platform's wall clock (seconds since 1970);
+    // without a platform object the sequence goes on.
+    virtual void reseed();
     // The next number, 0..MAX.
     virtual int next();
 

@@ -2,8 +2,10 @@
 
 #include "app/logging.h"
 #include "platform/datadirectory.h"
+#include "platform/fileaccess.h"
 
 #include <QAudioDevice>
+#include <QDir>
 #include <QFile>
 #include <QMediaDevices>
 #include <QSoundEffect>
@@ -34,22 +36,46 @@ int wavLengthMs(const QByteArray &wav)
     return int(qint64(wav.size() - 44) * 1000 / byteRate);
 }
 
+// "alarm_low" of ":/Resources/alarm_low.wav".
+QString baseNameOf(const QString &resource)
+{
+    return resource.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
+}
+
 // Copies a resource to a private temporary file; null when that fails.
 std::unique_ptr<QTemporaryFile> copyToTemporaryFile(const QString &dir, const QString &resource,
                                                     const QByteArray &bytes)
 {
-    const QString name = resource.section(QLatin1Char('/'), -1);
-    auto file = std::make_unique<QTemporaryFile>(dir + QLatin1Char('/')
-                                                 + name.section(QLatin1Char('.'), 0, 0)
+    if (dir.isEmpty()) {
+        VLOG_ERROR("cannot copy sound '%s'", qUtf8Printable(resource));
+        return nullptr;
+    }
+    auto file = std::make_unique<QTemporaryFile>(dir + QLatin1Char('/') + baseNameOf(resource)
                                                  + QStringLiteral("-XXXXXX.wav"));
     // Asking for the name gives the (possibly still unnamed) file its place on disk.
-    if (bytes.isEmpty() || !file->open() || file->write(bytes) != bytes.size() || !file->flush()
-        || file->fileName().isEmpty()) {
+    if (bytes.isEmpty() || !file->open() || !FileAccess::restrictToOwner(file->handle())
+        || file->write(bytes) != bytes.size() || !file->flush() || file->fileName().isEmpty()) {
         VLOG_ERROR("cannot copy sound '%s'", qUtf8Printable(resource));
         return nullptr;
     }
     file->close();
     return file;
+}
+
+// Copies left behind by a run that was killed; unlinking removes a link itself, never its
+// target.
+void removeStaleCopies(const QString &dir)
+{
+    if (dir.isEmpty())
+        return;
+    QStringList patterns;
+    for (const char *resource : SOUND_RESOURCES)
+        patterns << baseNameOf(QString::fromLatin1(resource)) + QStringLiteral("-??????.wav");
+    QDir scratch(dir);
+    const QStringList stale
+        = scratch.entryList(patterns, QDir::Files | QDir::System | QDir::Hidden);
+    for (const QString &name : stale)
+        scratch.remove(name);
 }
 
 } // namespace
@@ -58,6 +84,7 @@ SimIoManager::SimIoManager(QWidget *skin)
     : skin(skin)
 {
     const QString dir = DataDirectory::tempPath();
+    removeStaleCopies(dir);
     for (int i = 0; i < SOUND_COUNT; ++i) {
         const QString resource = QString::fromLatin1(SOUND_RESOURCES[i]);
         QFile source(resource);

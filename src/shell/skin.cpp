@@ -1,8 +1,10 @@
 #include "skin.h"
 
+#include "app/globalalloc.h"
 #include "app/globals.h"
 #include "app/logging.h"
 #include "datapool/datenpool.h"
+#include "servicemode/cservicemode.h"
 #include "shell/blankdevicescreen.h"
 
 #include <QCloseEvent>
@@ -139,6 +141,11 @@ void Skin::readSkinFile(const QString &fileName)
                                     e.attribute(QStringLiteral("viewY")).toInt(),
                                     e.attribute(QStringLiteral("viewW")).toInt(),
                                     e.attribute(QStringLiteral("viewH")).toInt());
+        } else if (e.tagName() == QLatin1String("led")) {
+            ledRect = QRectF(e.attribute(QStringLiteral("x")).toDouble(),
+                             e.attribute(QStringLiteral("y")).toDouble(),
+                             e.attribute(QStringLiteral("w")).toDouble(),
+                             e.attribute(QStringLiteral("h")).toDouble());
         } else if (e.tagName() == QLatin1String("area")) {
             readArea(e);
         }
@@ -224,9 +231,12 @@ void Skin::switchOn()
             chooseSystemLanguage(pool, QLocale::system().name());
     }
 
-    // CServiceMode (serviceMode) or CorvanaTransportSteuernView take this place once they
-    // exist.
-    device = new BlankDeviceScreen(this);
+    // The normal mode's CorvanaTransportSteuernView takes the blank screen's place once it
+    // exists.
+    if (serviceMode)
+        device = new CServiceMode(this);
+    else
+        device = new BlankDeviceScreen(this);
     device->move(screenRectangle.topLeft());
     device->setFocusPolicy(Qt::StrongFocus);
     device->show();
@@ -354,6 +364,8 @@ void Skin::paintEvent(QPaintEvent *)
     painter.drawPixmap(0, 0, upPicture);
     if (pressed && pressedArea && !downPicture.isNull())
         painter.drawPixmap(pressedArea->rect, downPicture, pressedArea->rect);
+    if (ledRect.isEmpty())
+        return;
     painter.setBrush(platform.isMuteLedOn() ? Qt::yellow : Qt::white);
     painter.drawEllipse(ledRect);
 }

@@ -54,6 +54,7 @@ public:
     const SkinArea *powerButtonArea() const { return powerArea; }
     QWidget *deviceWidget() const { return device; }
     QRect screenRect() const { return screenRectangle; }
+    QRectF muteLedRect() const { return ledRect; }
     bool isServiceMode() const { return serviceMode; }
     // True while the device is being switched on or off.
     bool isSwitching() const { return switching; }
@@ -97,7 +98,8 @@ private:
     bool serviceMode = false;
     SimIoManager platform;
     QRect screenRectangle;
-    QRectF ledRect {1005, 213, 15, 15};
+    // The audio-pause LED, from the skin file's `led` element; empty (no LED) without one.
+    QRectF ledRect;
     // The developer menu (PopupMenu) joins here once it exists.
     QCheckBox operatorModeBox;
 

@@ -5,7 +5,6 @@
 #include "app/globals.h"
 #include "datapool/repositoryutilities.h"
 #include "display/fontcollection.h"
-#include "support/isolatedfonts.h"
 #include "support/testalarm.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
@@ -309,16 +308,5 @@ void TestAlarmDefinition::textsFitTheAlarmLine()
 }
 
 // The text widths are measured in the compiled-in font only, whatever the host has.
-int main(int argc, char **argv)
-{
-    TestEnvironment environment;
-    IsolatedFonts fonts;
-    if (!fonts.isValid())
-        return 1;
-    QApplication app(argc, argv);
-    initCorvanaResources();
-    TestAlarmDefinition tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+CORVANA_TEST_MAIN_ISOLATED_FONTS(TestAlarmDefinition)
 #include "tst_alarmdefinition.moc"

@@ -305,9 +305,8 @@ void TestAlarmManager::fatalWithoutDataPool()
 {
     TestIoManager io;
     QVERIFY(global::datenpool == nullptr);
-    AlarmManager::setDateTimeSource(&AlarmRig::pinnedNow);
+    io.setWallDateTime(AlarmRig::pinnedNow());
     io.fatal(256);
-    AlarmManager::setDateTimeSource(nullptr);
 
     QCOMPARE(io.errorLog.size(), 1);
     const QString entry = QStringLiteral("2021.02.03-04:05:06\t00:00:00:00\t256\t"
@@ -370,23 +369,20 @@ void TestAlarmManager::fatalInsideTheErrorLogWriterIsNotReentered()
 void TestAlarmManager::staticEntryOnAWorkerThread()
 {
     TestIoManager io;
-    AlarmManager::setDateTimeSource(&AlarmRig::pinnedNow);
+    io.setWallDateTime(AlarmRig::pinnedNow());
     QString entry;
     std::thread worker([&entry] {
         entry = AlarmManager::assembleStaticLogEntry(true, {273, "XC watchdog detected error"});
     });
     worker.join();
-    AlarmManager::setDateTimeSource(nullptr);
     QCOMPARE(
         entry,
         QStringLiteral("2021.02.03-04:05:06\t00:00:00:00\t273\t\"XC watchdog detected error\"\t")
             + QString(AlarmManager::LOG_SETTING_COUNT, QLatin1Char('\t')));
     // Without an error the number and text are left out.
-    AlarmManager::setDateTimeSource(&AlarmRig::pinnedNow);
     QCOMPARE(AlarmManager::assembleStaticLogEntry(false, {0, ""}),
              QStringLiteral("2021.02.03-04:05:06\t00:00:00:00\t")
                  + QString(AlarmManager::LOG_SETTING_COUNT, QLatin1Char('\t')));
-    AlarmManager::setDateTimeSource(nullptr);
 }
 
 void TestAlarmManager::flagSetterQueuesOnlyChanges()

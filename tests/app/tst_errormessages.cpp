@@ -9,13 +9,12 @@ class TestErrorMessages : public QObject
     Q_OBJECT
 
 private slots:
-    // First, so that the two threads race for the first fill.
-    void firstCallsFromTwoThreads();
     void catalogue_data();
     void catalogue();
     void unknownNumbersAreLogged_data();
     void unknownNumbersAreLogged();
     void wholeRangeHoldsExactly71Entries();
+    void lookupOnAWorkerThread();
 };
 
 void TestErrorMessages::catalogue_data()
@@ -144,21 +143,28 @@ void TestErrorMessages::wholeRangeHoldsExactly71Entries()
     QCOMPARE(known, 71);
 }
 
-void TestErrorMessages::firstCallsFromTwoThreads()
+// The fatal path translates its number on whatever thread it runs on (worker threads
+// included), and an unknown number is still logged through the platform from there.
+void TestErrorMessages::lookupOnAWorkerThread()
 {
-    // Both threads see the complete catalogue whichever fills it.
-    const char *first = nullptr;
-    const char *second = nullptr;
-    QThread *a = QThread::create([&] { first = ErrorMessages::translateError(256).text; });
-    QThread *b = QThread::create([&] { second = ErrorMessages::translateError(-311).text; });
-    a->start();
-    b->start();
-    a->wait();
-    b->wait();
-    delete a;
-    delete b;
-    QCOMPARE(QByteArray(first), QByteArray("VoDA forced system shutdown"));
-    QCOMPARE(QByteArray(second), QByteArray("SyTaven module fault"));
+    TestIoManager io;
+    ErrorMessages::ErrorPair known {0, nullptr};
+    ErrorMessages::ErrorPair unknown {0, nullptr};
+    QThread *worker = QThread::create([&] {
+        known = ErrorMessages::translateError(-311);
+        unknown = ErrorMessages::translateError(399);
+    });
+    worker->start();
+    QVERIFY(worker->wait(5000));
+    delete worker;
+
+    QCOMPARE(known.number, -311);
+    QCOMPARE(QByteArray(known.text), QByteArray("SyTaven module fault"));
+    QCOMPARE(unknown.number, 399);
+    QCOMPARE(QByteArray(unknown.text), QByteArray());
+    QCOMPARE(io.lines.size(), 1);
+    QCOMPARE(io.lines[0].level, 3);
+    QCOMPARE(io.lines[0].text, QStringLiteral("\"failed to translate error=399\""));
 }
 
 CORVANA_TEST_MAIN(TestErrorMessages)

@@ -1,10 +1,14 @@
 #include "control/overallversion.h"
 #include "datapool/datenpool.h"
+#include "support/fifowatchdog.h"
 #include "support/testdevice.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+#include <unistd.h>
 
 class TestOverallVersion : public QObject
 {
@@ -21,6 +25,8 @@ private slots:
     void withoutAnyTableNothingIsFound();
     void dataPoolFlagDecides_data();
     void dataPoolFlagDecides();
+    void tableThatIsNotARegularFileIsLikeAMissingOne_data();
+    void tableThatIsNotARegularFileIsLikeAMissingOne();
 
 private:
     QString tablePath() { return platform.getDataPath() + QStringLiteral("/version.txt"); }
@@ -207,6 +213,45 @@ void TestOverallVersion::dataPoolFlagDecides()
     QCOMPARE(version.found, !name.isEmpty());
     QCOMPARE(version.name, name);
     QCOMPARE(version.approved, name == QLatin1String("9.98"));
+}
+
+void TestOverallVersion::tableThatIsNotARegularFileIsLikeAMissingOne_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << QStringLiteral("fifo");
+    QTest::newRow("link to a table") << QStringLiteral("link");
+    QTest::newRow("directory") << QStringLiteral("directory");
+}
+
+void TestOverallVersion::tableThatIsNotARegularFileIsLikeAMissingOne()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir outside;
+    const QString forged = outside.filePath(QStringLiteral("version.txt"));
+    QFile table(forged);
+    QVERIFY(table.open(QIODevice::WriteOnly));
+    table.write("9.99 4552 4448 approved\n");
+    table.close();
+    if (kind == QLatin1String("fifo"))
+        QVERIFY(FifoWatchdog::makeFifo(tablePath()));
+    else if (kind == QLatin1String("link"))
+        QVERIFY(::symlink(QFile::encodeName(forged).constData(),
+                          QFile::encodeName(tablePath()).constData())
+                == 0);
+    else
+        QVERIFY(QDir().mkdir(tablePath()));
+
+    OverallVersion version;
+    {
+        FifoWatchdog watchdog({tablePath()});
+        version = OverallVersion::getOverallVersion(QStringLiteral("4448"), false);
+        QVERIFY2(!watchdog.fired(), "the lookup waited for a writer");
+    }
+    // The compiled-in table, which has no entry for this revision.
+    QVERIFY(!version.found);
+    QVERIFY(!version.approved);
+    QVERIFY(platform.lines.isEmpty());
+    QVERIFY(QFile::remove(tablePath()) || QDir().rmdir(tablePath()));
 }
 
 CORVANA_TEST_MAIN(TestOverallVersion)

@@ -1,4 +1,5 @@
 #include "app/globals.h"
+#include "control/link/sensorinterface.h"
 #include "datapool/datenpool.h"
 #include "datapool/repositoryutilities.h"
 #include "datapool/stepfunctions.h"
@@ -140,7 +141,7 @@ void TestDatenPool::keepsAFilterDueTimeThatIsSet()
     {
         DatenPool datenpool;
         global::datenpool = &datenpool;
-        datenpool.setClock([] { return qint64(2000000000); });
+        io.setWallDateTime(QDateTime::fromSecsSinceEpoch(2000000000));
         datenpool.filterChangeTime = 1234;
         datenpool.init();
         QCOMPARE(datenpool.filterChangeTime, qint64(1234));

@@ -5,16 +5,21 @@
 #include "datapool/md5xml.h"
 #include "datapool/xmldatenpool.h"
 #include "platform/datadirectory.h"
+#include "support/fifowatchdog.h"
 #include "support/testdevice.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 #include <csignal>
 #include <cstdint>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -119,6 +124,14 @@ using TestFiles::dataFile;
 using TestFiles::readFile;
 using TestFiles::writeFile;
 
+int modeOf(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
 } // namespace
 
 class TestDatenPoolFile : public QObject
@@ -145,6 +158,15 @@ private slots:
     void savingDisabledWritesNothing();
     void storeIsWrittenOnlyWithItsFlag();
     void interruptedSaveKeepsTheOldFile();
+
+    // A data directory that others may write to.
+    void plantedLinksLeaveTheirTargetsUnchanged();
+    void storedFilesAreOwnerOnlyUnderUmask000();
+    void storedModeWithoutTableRowIsRejected_data();
+    void storedModeWithoutTableRowIsRejected();
+    void fifoInPlaceOfAStoredFileDoesNotBlock_data();
+    void fifoInPlaceOfAStoredFileDoesNotBlock();
+    void linkedDataDirectoryIsNotUsed();
 
 private:
     DatenPoolFile::Header sampleHeader() const;
@@ -488,6 +510,168 @@ void TestDatenPoolFile::interruptedSaveKeepsTheOldFile()
     QCOMPARE(readFile(dataFile("Datenpool.dat")), old);
     QVERIFY(!QFile::exists(dataFile("Datenpool.dat~")));
     QCOMPARE(device->io.countLines("\"qint64(BufSize) != saveFile.write(buf, BufSize)\"", 3), 1);
+}
+
+void TestDatenPoolFile::plantedLinksLeaveTheirTargetsUnchanged()
+{
+    QTemporaryDir outside;
+    const QStringList victims = {outside.filePath("victim.dat"), outside.filePath("victim.xml")};
+    const QStringList planted = {dataFile("Datenpool.dat~"), XmlDatenPool::xmlPath() + "~"};
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(writeFile(victims[i], "not the device's"));
+        QVERIFY(::symlink(QFile::encodeName(victims[i]).constData(),
+                          QFile::encodeName(planted[i]).constData())
+                == 0);
+    }
+    pool()->savingEnabled = true;
+    QVERIFY(pool()->saveXmlToo);
+    ep(Set::VT)->setValue(480);
+    pool()->serialNumbers[DatenPool::SERIAL_DEVICE] = 314;
+    QVERIFY(pool()->saveAll());
+
+    for (const QString &victim : victims)
+        QCOMPARE(readFile(victim), QByteArray("not the device's"));
+    for (const QString &path : planted)
+        QVERIFY(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink());
+    QVERIFY(QFileInfo(dataFile("Datenpool.dat")).isFile());
+    QVERIFY(!QFileInfo(dataFile("Datenpool.dat")).isSymLink());
+    QVERIFY(!QFileInfo(XmlDatenPool::xmlPath()).isSymLink());
+
+    // Both files hold the saved state.
+    restart();
+    QCOMPARE(ep(Set::VT)->value(), 480);
+    QVERIFY(QFile::remove(dataFile("Datenpool.dat")));
+    restart();
+    QCOMPARE(device->io.countLines("failed to load xml file"), 0);
+    QCOMPARE(pool()->serialNumbers[DatenPool::SERIAL_DEVICE], 314);
+}
+
+void TestDatenPoolFile::storedFilesAreOwnerOnlyUnderUmask000()
+{
+    // Older files readable by everyone are replaced by owner-only ones.
+    pool()->savingEnabled = true;
+    QVERIFY(pool()->saveAll());
+    const QStringList files = {dataFile("Datenpool.dat"), XmlDatenPool::xmlPath()};
+    for (const QString &file : files)
+        QVERIFY(QFile::setPermissions(file,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+
+    const mode_t saved = ::umask(0);
+    const bool result = pool()->saveAll();
+    ::umask(saved);
+    QVERIFY(result);
+    for (const QString &file : files)
+        QCOMPARE(modeOf(file), 0600);
+}
+
+void TestDatenPoolFile::storedModeWithoutTableRowIsRejected_data()
+{
+    QTest::addColumn<int>("mode");
+    // The definition allows 0 to 25; the tables indexed by mode have 14 rows.
+    QTest::newRow("14") << 14;
+    QTest::newRow("25") << 25;
+}
+
+void TestDatenPoolFile::storedModeWithoutTableRowIsRejected()
+{
+    QFETCH(int, mode);
+    pool()->savingEnabled = true;
+    ep(Set::B_MODE)->setValue(Modus::PCV);
+    ep(Set::VT)->setValue(520);
+    QVERIFY(pool()->saveAll());
+
+    int index = 0;
+    for (IntegerEinstellParameter *p : set().getEinstellParameter()) {
+        if (p->id() == Set::B_MODE)
+            break;
+        if (p->persistent())
+            ++index;
+    }
+    QByteArray file = readFile(dataFile("Datenpool.dat"));
+    qToLittleEndian<qint32>(mode, file.data() + 96 + 176 * index);
+    reseal(file);
+    QVERIFY(writeFile(dataFile("Datenpool.dat"), file));
+
+    restart();
+    QCOMPARE(device->io.countLines(
+                 QStringLiteral("\"mode %1 of DatenPool out of range.\"").arg(mode), 3),
+             1);
+    QCOMPARE(device->io.countLines("invalid or non existent DatenPoolFile.", 3), 1);
+    // Nothing of the file was applied; the settings come from the store.
+    QVERIFY(pool()->factoryDefaultsLoaded);
+    QCOMPARE(ep(Set::B_MODE)->value(), Modus::PCV);
+    QCOMPARE(ep(Set::VT)->value(), 520);
+    // No failed check on the way.
+    for (const TestIoManager::LogLine &line : device->io.lines)
+        QVERIFY2(!line.place.contains("isAdjustable"), qPrintable(line.text));
+}
+
+void TestDatenPoolFile::fifoInPlaceOfAStoredFileDoesNotBlock_data()
+{
+    QTest::addColumn<QStringList>("fifos");
+    QTest::addColumn<bool>("fromStore");
+    QTest::newRow("Datenpool.dat") << QStringList({"Datenpool.dat"}) << true;
+    QTest::newRow("Datenpool.dat and Datenpool.xml")
+        << QStringList({"Datenpool.dat", "Datenpool.xml"}) << false;
+    QTest::newRow("all three with servicemode_presets.xml")
+        << QStringList({"Datenpool.dat", "Datenpool.xml", "servicemode_presets.xml"}) << false;
+}
+
+void TestDatenPoolFile::fifoInPlaceOfAStoredFileDoesNotBlock()
+{
+    QFETCH(QStringList, fifos);
+    QFETCH(bool, fromStore);
+    pool()->savingEnabled = true;
+    const int defaultVt = ep(Set::VT)->defaultValue();
+    ep(Set::VT)->setValue(defaultVt + 44);
+    QVERIFY(pool()->saveAll());
+
+    QStringList paths;
+    for (const QString &name : fifos) {
+        paths << dataFile(qPrintable(name));
+        QFile::remove(paths.last());
+        QVERIFY(FifoWatchdog::makeFifo(paths.last()));
+    }
+    {
+        FifoWatchdog watchdog(paths);
+        restart();
+        QVERIFY2(!watchdog.fired(), "start-up waited for a writer");
+    }
+    for (const QString &path : paths)
+        QVERIFY(device->io.countLines(QStringLiteral("failed to open ") + path, 3) >= 1);
+    QCOMPARE(ep(Set::VT)->value(), fromStore ? defaultVt + 44 : defaultVt);
+
+    // Start-up wrote a store in place of a FIFO, and the next save a data pool file; a FIFO
+    // is like a missing file, not a rejected one.
+    pool()->savingEnabled = true;
+    QVERIFY(pool()->saveAll());
+    QVERIFY(QFileInfo(dataFile("Datenpool.dat")).isFile());
+    QVERIFY(!Md5Xml::verify(readFile(XmlDatenPool::xmlPath())).isNull());
+    QVERIFY(!QFileInfo::exists(XmlDatenPool::xmlPath() + ".rejected"));
+    QFile::remove(XmlDatenPool::legacyPath());
+}
+
+void TestDatenPoolFile::linkedDataDirectoryIsNotUsed()
+{
+    QTemporaryDir scratch;
+    const QString victim = scratch.filePath("victim");
+    QVERIFY(QDir().mkdir(victim));
+    const QString link = scratch.filePath("data");
+    QVERIFY(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(link).constData())
+            == 0);
+    const QByteArray saved = qgetenv("CORVANA_DATA_DIR");
+    qputenv("CORVANA_DATA_DIR", link.toUtf8());
+    restart();
+    pool()->savingEnabled = true;
+    const bool result = pool()->saveAll();
+    qputenv("CORVANA_DATA_DIR", saved);
+
+    QVERIFY(!result);
+    QVERIFY(device->io.countLines("it is a link", 3) >= 1);
+    QCOMPARE(device->io.countLines("no data directory, DatenPool not saved", 3), 1);
+    QVERIFY(pool()->factoryDefaultsLoaded);
+    QVERIFY(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 CORVANA_TEST_MAIN(TestDatenPoolFile)

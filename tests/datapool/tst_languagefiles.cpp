@@ -126,6 +126,9 @@ private slots:
     void translatedThroughTheRepository_data();
     void translatedThroughTheRepository();
     void referencesResolve();
+    void referenceCount();
+    void entryCount_data();
+    void entryCount();
     void writtenInTheirScript_data();
     void writtenInTheirScript();
 
@@ -286,6 +289,58 @@ void TestLanguageFiles::referencesResolve()
         QCOMPARE(repository.getLabel(reference.first), repository.getLabel(target));
     }
     QCOMPARE(io.lines.size(), 0);
+}
+
+// Labels by reference: to another element's text, most of them to a setting's label.
+void TestLanguageFiles::referenceCount()
+{
+    const QDomDocument definition = parse(QStringLiteral(":/Resources/mainapplication.xml"));
+    int all = 0;
+    int settings = 0;
+    QList<QDomElement> pending {definition.documentElement()};
+    while (!pending.isEmpty()) {
+        const QDomElement element = pending.takeLast();
+        if (element.hasAttribute(QStringLiteral("tr"))) {
+            ++all;
+            settings += element.attribute(QStringLiteral("tr")).startsWith(QLatin1String("IEP:"));
+        }
+        for (QDomElement child = element.firstChildElement(); !child.isNull();
+             child = child.nextSiblingElement())
+            pending.append(child);
+    }
+    QCOMPARE(all, 34);
+    QCOMPARE(settings, 30);
+}
+
+void TestLanguageFiles::entryCount_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("entries");
+    for (const Language &language : LANGUAGES) {
+        const QString code = QString::fromLatin1(language.code);
+        // German lacks the hygiene-filter entry, the others lack the four gaps.
+        const int entries = code == QLatin1String("EN-GB") ? 252
+            : code == QLatin1String("DE-DE")               ? 251
+                                                           : 248;
+        QTest::newRow(language.code) << code << entries;
+    }
+}
+
+// The full counts hold once every section of the definition is filled.
+void TestLanguageFiles::entryCount()
+{
+    QFETCH(QString, code);
+    QFETCH(int, entries);
+    const QDomDocument definition = parse(QStringLiteral(":/Resources/mainapplication.xml"));
+    if (definition.documentElement()
+            .firstChildElement(QStringLiteral("DisplayUnitSection"))
+            .firstChildElement()
+            .isNull())
+        QSKIP("the display units of the definition are not filled yet");
+    const QDomDocument document = parse(QStringLiteral(":/Resources/lang/") + code + ".xml");
+    QCOMPARE(document.documentElement().firstChildElement().elementsByTagName("tr").count(),
+             entries);
+    QCOMPARE(expectedKeys(translatable, code).size(), entries);
 }
 
 void TestLanguageFiles::writtenInTheirScript_data()

@@ -2,9 +2,12 @@
 #include "support/testiomanager.h"
 #include "support/testmain.h"
 
+#include <QFileInfo>
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestSaveFile : public QObject
 {
@@ -21,6 +24,10 @@ private slots:
     void leftoverTemporaryIsReported();
     void interruptedWriteKeepsTheOldFile();
     void unopenedWriterTouchesNothing();
+    void plantedLinkIsNotWrittenThrough_data();
+    void plantedLinkIsNotWrittenThrough();
+    void ownerOnlyWhateverTheUmask_data();
+    void ownerOnlyWhateverTheUmask();
 
 private:
     QString path(const QString &name) const { return dir->filePath(name); }
@@ -181,6 +188,73 @@ void TestSaveFile::unopenedWriterTouchesNothing()
         SaveFile file(kept);
     }
     QCOMPARE(read(kept), QByteArray("good"));
+}
+
+void TestSaveFile::plantedLinkIsNotWrittenThrough_data()
+{
+    QTest::addColumn<bool>("victimExists");
+    QTest::newRow("link to a file outside") << true;
+    QTest::newRow("dangling link") << false;
+}
+
+void TestSaveFile::plantedLinkIsNotWrittenThrough()
+{
+    QFETCH(bool, victimExists);
+    QTemporaryDir outside;
+    const QString victim = outside.filePath("victim");
+    if (victimExists)
+        write(victim, "not ours");
+    const QString target = path("data.bin");
+    QVERIFY(::symlink(QFile::encodeName(victim).constData(),
+                      QFile::encodeName(target + "~").constData())
+            == 0);
+
+    {
+        SaveFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write("saved"), qint64(5));
+    }
+    QCOMPARE(QFile::exists(victim), victimExists);
+    if (victimExists)
+        QCOMPARE(read(victim), QByteArray("not ours"));
+    QCOMPARE(read(target), QByteArray("saved"));
+    QVERIFY(!QFileInfo(target).isSymLink());
+    QVERIFY(!QFileInfo::exists(target + "~") && !QFileInfo(target + "~").isSymLink());
+}
+
+void TestSaveFile::ownerOnlyWhateverTheUmask_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::newRow("umask 000") << 0;
+    QTest::newRow("umask 022") << 022;
+    QTest::newRow("umask 277") << 0277;
+}
+
+void TestSaveFile::ownerOnlyWhateverTheUmask()
+{
+    QFETCH(int, mask);
+    const QString target = path("modes.bin");
+    // An older file readable by everyone is replaced by an owner-only one.
+    write(target, "old");
+    QVERIFY(QFile::setPermissions(target,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const mode_t saved = ::umask(mode_t(mask));
+    bool committed = false;
+    {
+        SaveFile file(target);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            file.write("new");
+            file.close();
+            committed = file.committed();
+        }
+    }
+    ::umask(saved);
+    QVERIFY(committed);
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), 0600);
+    QCOMPARE(read(target), QByteArray("new"));
 }
 
 CORVANA_TEST_MAIN(TestSaveFile)

@@ -3,12 +3,16 @@
 #include "datapool/md5xml.h"
 #include "datapool/xmldatenpool.h"
 #include "platform/datadirectory.h"
+#include "support/fifowatchdog.h"
 #include "support/testdevice.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -55,6 +59,21 @@ QDomDocument storedDocument()
     return Md5Xml::verify(readFile(XmlDatenPool::xmlPath()));
 }
 
+// The signed form of a body given as bytes, whatever its encoding.
+QByteArray signBytes(const QByteArray &body)
+{
+    return "<!--" + QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex() + "-->\n"
+        + body;
+}
+
+int modeOf(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
 } // namespace
 
 class TestXmlDatenPool : public QObject
@@ -82,6 +101,12 @@ private slots:
     void legacyFileIsMigrated();
     void legacyFileWithoutLanguageGivesEnglish();
     void brokenLegacyFileIsReported();
+    void storedModeWithoutTableRowKeepsTheDefault_data();
+    void storedModeWithoutTableRowKeepsTheDefault();
+    void storeInAnotherEncodingIsWrittenAsUtf8_data();
+    void storeInAnotherEncodingIsWrittenAsUtf8();
+    void rejectedStoreIsMovedAside();
+    void fifoInPlaceOfAPresetsFileDoesNotBlock();
 
 private:
     IntegerEinstellParameter *ep(int id) { return device->datenpool->getEPByID(unsigned(id)); }
@@ -587,6 +612,141 @@ void TestXmlDatenPool::brokenLegacyFileIsReported()
     QVERIFY(writeFile(dataFile("servicemode_presets.xml"), "<Any><Settings>"));
     QVERIFY(!XmlDatenPool::loadLegacy());
     QCOMPARE(device->io.countLines("Could not read xml without verify", 3), 1);
+}
+
+void TestXmlDatenPool::storedModeWithoutTableRowKeepsTheDefault_data()
+{
+    QTest::addColumn<int>("mode");
+    // The definition allows 0 to 25; the tables indexed by mode have 14 rows.
+    QTest::newRow("14") << 14;
+    QTest::newRow("25") << 25;
+}
+
+void TestXmlDatenPool::storedModeWithoutTableRowKeepsTheDefault()
+{
+    QFETCH(int, mode);
+    const int defaultMode = ep(Set::B_MODE)->defaultValue();
+    const QDomDocument store = parse(QStringLiteral("<ServiceMode><settings><B_MODE int=\"%1\"/>"
+                                                    "<VT int=\"530\"/></settings></ServiceMode>")
+                                         .arg(mode));
+    QVERIFY(writeFile(XmlDatenPool::xmlPath(), Md5Xml::sign(store)));
+    QVERIFY(!QFile::exists(dataFile("Datenpool.dat")));
+
+    restart();
+    QCOMPARE(device->io.countLines("failed to load xml file"), 0);
+    QCOMPARE(
+        device->io.countLines(
+            QStringLiteral("stored mode %1 out of range, keeping %2").arg(mode).arg(defaultMode),
+            3),
+        1);
+    QCOMPARE(ep(Set::B_MODE)->value(), defaultMode);
+    // The rest of the store is applied.
+    QCOMPARE(ep(Set::VT)->value(), 530);
+    for (const TestIoManager::LogLine &line : device->io.lines)
+        QVERIFY2(!line.place.contains("isAdjustable"), qPrintable(line.text));
+}
+
+void TestXmlDatenPool::storeInAnotherEncodingIsWrittenAsUtf8_data()
+{
+    QTest::addColumn<QByteArray>("declaration");
+    QTest::addColumn<QByteArray>("encoded");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ISO-8859-1") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>")
+                                << QByteArray("Gr\xfc\xdf"
+                                              "e \xbd")
+                                << QStringLiteral("Grüße ½");
+    QTest::newRow("windows-1252") << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?>")
+                                  << QByteArray("5 \x80") << QStringLiteral("5 €");
+    QTest::newRow("UTF-8 in single quotes")
+        << QByteArray("<?xml version='1.0' encoding='UTF-8'?>") << QStringLiteral("Ωμέγα").toUtf8()
+        << QStringLiteral("Ωμέγα");
+}
+
+void TestXmlDatenPool::storeInAnotherEncodingIsWrittenAsUtf8()
+{
+    QFETCH(QByteArray, declaration);
+    QFETCH(QByteArray, encoded);
+    QFETCH(QString, text);
+    // A store of other software: an element the store does not write, kept at every save.
+    const QByteArray body = declaration + "\n<ServiceMode>\n <note string=\"" + encoded
+        + "\"/>\n <password><op string=\"op-hash\"/></password>\n</ServiceMode>\n";
+    QVERIFY(writeFile(XmlDatenPool::xmlPath(), signBytes(body)));
+    pool()->savingEnabled = true;
+
+    for (int save = 1; save <= 3; ++save) {
+        QVERIFY(pool()->saveAll());
+        const QByteArray data = readFile(XmlDatenPool::xmlPath());
+        QVERIFY2(data.mid(40).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"),
+                 data.mid(40, 60).constData());
+        QVERIFY(data.contains("<note string=\"" + text.toUtf8() + "\"/>"));
+        const QDomDocument document = Md5Xml::verify(data);
+        QCOMPARE(at(document, "note").attribute("string"), text);
+        QCOMPARE(at(document, "password/op").attribute("string"), QStringLiteral("op-hash"));
+    }
+
+    // Read back at the next start, from the store alone.
+    QVERIFY(QFile::remove(dataFile("Datenpool.dat")));
+    restart();
+    QCOMPARE(XmlDatenPool::getString("note"), text);
+}
+
+void TestXmlDatenPool::rejectedStoreIsMovedAside()
+{
+    const QDomDocument store = parse("<ServiceMode><password><op string=\"op-hash\"/></password>"
+                                     "<sn><DEVICE int=\"5555\"/></sn></ServiceMode>");
+    QByteArray data = Md5Xml::sign(store);
+    data[data.indexOf("5555")] = '6';
+    const QString aside = XmlDatenPool::xmlPath() + ".rejected";
+    QVERIFY(writeFile(XmlDatenPool::xmlPath(), data));
+    // An older rejected store, readable by everyone, is replaced.
+    QVERIFY(writeFile(aside, "older"));
+    QVERIFY(QFile::setPermissions(aside,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    QVERIFY(!QFile::exists(dataFile("Datenpool.dat")));
+
+    // The start falls back to the store, rejects it and writes a new one.
+    const mode_t saved = ::umask(0);
+    restart();
+    ::umask(saved);
+    QVERIFY(device->io.countLines("wrong checksum should be", 3) >= 1);
+    QCOMPARE(
+        device->io.countLines(
+            QStringLiteral("rejected %1 moved aside as %2").arg(XmlDatenPool::xmlPath(), aside), 3),
+        1);
+    QCOMPARE(readFile(aside), data);
+    QCOMPARE(modeOf(aside), 0600);
+    // Nothing else changes in the fallback: the new store is written from the current state.
+    const QDomDocument after = storedDocument();
+    QVERIFY(!after.isNull());
+    QCOMPARE(intAt(after, "sn/DEVICE"), QStringLiteral("0"));
+    QVERIFY(at(after, "password").isNull());
+
+    // A store that passes its checks is not moved aside.
+    pool()->savingEnabled = true;
+    QVERIFY(pool()->saveAll());
+    QCOMPARE(readFile(aside), data);
+    QCOMPARE(device->io.countLines("moved aside"), 1);
+}
+
+void TestXmlDatenPool::fifoInPlaceOfAPresetsFileDoesNotBlock()
+{
+    QVERIFY(XmlDatenPool::save());
+    const QByteArray store = readFile(XmlDatenPool::xmlPath());
+    const QString path = DataDirectory::usbPath() + "/vq-presets.xml";
+    QVERIFY(QDir().mkpath(DataDirectory::usbPath()));
+    QFile::remove(path);
+    QVERIFY(FifoWatchdog::makeFifo(path));
+    bool imported = true;
+    {
+        FifoWatchdog watchdog({path});
+        imported = XmlDatenPool::importPresets(path);
+        QVERIFY2(!watchdog.fired(), "the import waited for a writer");
+    }
+    QVERIFY(!imported);
+    QCOMPARE(device->io.countLines(QStringLiteral("failed to open ") + path, 3), 1);
+    QCOMPARE(readFile(XmlDatenPool::xmlPath()), store);
+    QVERIFY(QFile::remove(path));
 }
 
 CORVANA_TEST_MAIN(TestXmlDatenPool)

@@ -3,6 +3,7 @@
 #include "display/curve.h"
 #include "display/flowcurve.h"
 #include "display/fontcollection.h"
+#include "support/curvefixture.h"
 #include "support/fontfixture.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
@@ -42,7 +43,7 @@ void BenchCurve::cleanupTestCase()
 void BenchCurve::addSample()
 {
     Curve curve;
-    curve.resize(540, 125);
+    curve.resize(curvetest::W, curvetest::H);
     curve.setLine1Visible(true);
     curve.setLine1Value(40);
     curve.grab();
@@ -60,7 +61,7 @@ void BenchCurve::addSample()
 void BenchCurve::appendScaledValueOnScreen()
 {
     FlowCurve curve;
-    curve.resize(540, 125);
+    curve.resize(curvetest::W, curvetest::H);
     curve.show();
     QVERIFY(QTest::qWaitForWindowExposed(&curve));
     QCoreApplication::processEvents();
@@ -77,7 +78,7 @@ void BenchCurve::appendScaledValueOnScreen()
 void BenchCurve::fullRedraw()
 {
     Curve curve;
-    curve.resize(540, 125);
+    curve.resize(curvetest::W, curvetest::H);
     for (int i = 0; i < Curve::SAMPLE_COUNT; ++i)
         curve.appendValue(float(i % 10));
     bool toggle = false;

@@ -1,8 +1,7 @@
 #include "display/atomdisplayunit.h"
 #include "display/fontcollection.h"
 #include "display/graphicsutilities.h"
-#include "support/fixturerepository.h"
-#include "support/isolatedfonts.h"
+#include "support/displayfixture.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
 
@@ -17,24 +16,13 @@ const QString ALIGNMENT = QStringLiteral("/MainApplication/DisplayUnitSection/Al
 
 const QColor TRANSPARENT_BLACK(0, 0, 0, 0);
 
-// The global objects a display unit reads: the repository over the fixture and the fonts.
-struct Device
+// The display fixture over this test's definition.
+struct Device : DisplayFixture
 {
     Device()
-        : repository(QStringLiteral(":/fixtures/atomdisplayunit-fixture.xml"))
+        : DisplayFixture(QStringLiteral(":/fixtures/atomdisplayunit-fixture.xml"))
     {
-        global::repository = &repository;
-        global::fonts = &fonts;
     }
-    ~Device()
-    {
-        global::repository = nullptr;
-        global::fonts = nullptr;
-    }
-
-    TestIoManager io;
-    FixtureRepository repository;
-    FontCollection fonts;
 };
 
 // Collects the translation errors while connected.
@@ -701,17 +689,6 @@ void TestAtomDisplayUnit::missingGlyphs()
     QVERIFY(!device.io.hasFailure());
 }
 
-int main(int argc, char **argv)
-{
-    TestEnvironment environment;
-    IsolatedFonts fonts;
-    if (!fonts.isValid())
-        return 1;
-    QApplication app(argc, argv);
-    initCorvanaResources();
-    TestAtomDisplayUnit tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+CORVANA_TEST_MAIN_ISOLATED_FONTS(TestAtomDisplayUnit)
 
 #include "tst_atomdisplayunit.moc"

@@ -2,6 +2,7 @@
 #include "app/logging.h"
 #include "display/co2curve.h"
 #include "display/fontcollection.h"
+#include "support/curvefixture.h"
 #include "support/fontfixture.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
@@ -11,16 +12,10 @@
 
 namespace {
 
-constexpr int W = 540;
-constexpr int H = 125;
+using namespace curvetest;
+
 const QColor DARK_MAGENTA(128, 0, 128);
 const QColor BLACK(0, 0, 0);
-
-QList<int> vScale(const Curve &curve)
-{
-    const Curve::VScale &s = curve.getVScale();
-    return {s.bottom, s.top, s.tickDistance, s.numDistance, s.extraScale};
-}
 
 } // namespace
 

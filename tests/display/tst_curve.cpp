@@ -2,6 +2,7 @@
 #include "app/logging.h"
 #include "display/curve.h"
 #include "display/fontcollection.h"
+#include "support/curvefixture.h"
 #include "support/fontfixture.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
@@ -13,8 +14,8 @@
 
 namespace {
 
-constexpr int W = 540;
-constexpr int H = 125;
+using namespace curvetest;
+
 // Rows of the default vertical scale -10..90 at this height.
 constexpr int Y_TOP = 20;
 constexpr int Y_40 = 62;

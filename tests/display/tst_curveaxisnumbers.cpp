@@ -5,8 +5,8 @@
 #include "display/flowcurve.h"
 #include "display/fontcollection.h"
 #include "display/pressurecurve.h"
+#include "support/curvefixture.h"
 #include "support/fontfixture.h"
-#include "support/isolatedfonts.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
 
@@ -17,8 +17,8 @@
 namespace {
 
 constexpr int AXIS_FONT = 9;
-constexpr int W = 540;
-constexpr int H = 125;
+using namespace curvetest;
+
 // The boxes the curve draws the numbers in.
 const QSize X_BOX(20, 20);
 const QSize Y_BOX(35, 20);
@@ -224,17 +224,6 @@ void TestCurveAxisNumbers::widestFlowScaleShowsWholeNumbers()
     }
 }
 
-int main(int argc, char **argv)
-{
-    TestEnvironment environment;
-    IsolatedFonts fonts;
-    if (!fonts.isValid())
-        return 1;
-    QApplication app(argc, argv);
-    initCorvanaResources();
-    TestCurveAxisNumbers tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+CORVANA_TEST_MAIN_ISOLATED_FONTS(TestCurveAxisNumbers)
 
 #include "tst_curveaxisnumbers.moc"

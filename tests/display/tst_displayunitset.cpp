@@ -2,7 +2,7 @@
 #include "display/displayunitset.h"
 #include "display/displayunitsetset.h"
 #include "display/fontcollection.h"
-#include "support/fixturerepository.h"
+#include "support/displayfixture.h"
 #include "support/isolatedfonts.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
@@ -14,23 +14,12 @@ namespace {
 
 const QString SECTION = QStringLiteral("/MainApplication/DisplayUnitSection/");
 
-struct Device
+struct Device : DisplayFixture
 {
     Device()
-        : repository(QStringLiteral(":/fixtures/displayunitset-fixture.xml"))
+        : DisplayFixture(QStringLiteral(":/fixtures/displayunitset-fixture.xml"))
     {
-        global::repository = &repository;
-        global::fonts = &fonts;
     }
-    ~Device()
-    {
-        global::repository = nullptr;
-        global::fonts = nullptr;
-    }
-
-    TestIoManager io;
-    FixtureRepository repository;
-    FontCollection fonts;
 };
 
 // Builds the top-level units of a group as the view does and adds them to the set.

@@ -1,6 +1,7 @@
 #include "app/globals.h"
 #include "display/flowcurve.h"
 #include "display/fontcollection.h"
+#include "support/curvefixture.h"
 #include "support/fontfixture.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
@@ -10,16 +11,9 @@
 
 namespace {
 
-constexpr int W = 540;
-constexpr int H = 125;
+using namespace curvetest;
 
 // The vertical scale in tenths of l/min: bottom, top, tick and number distance.
-QList<int> vScale(const Curve &curve)
-{
-    const Curve::VScale &s = curve.getVScale();
-    return {s.bottom, s.top, s.tickDistance, s.numDistance, s.extraScale};
-}
-
 const QList<int> SCALE_1 = {-500, 300, 100, 200, 10};
 const QList<int> SCALE_2 = {-1100, 600, 250, 500, 10};
 const QList<int> SCALE_3 = {-1600, 850, 400, 800, 10};

@@ -1,6 +1,7 @@
 #include "app/globals.h"
 #include "display/fontcollection.h"
 #include "display/pressurecurve.h"
+#include "support/curvefixture.h"
 #include "support/fontfixture.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
@@ -10,15 +11,9 @@
 
 namespace {
 
-constexpr int W = 540;
-constexpr int H = 125;
-const QColor DARK_RED(128, 0, 0);
+using namespace curvetest;
 
-QList<int> vScale(const Curve &curve)
-{
-    const Curve::VScale &s = curve.getVScale();
-    return {s.bottom, s.top, s.tickDistance, s.numDistance, s.extraScale};
-}
+const QColor DARK_RED(128, 0, 0);
 
 const QList<int> SCALE_1 = {-50, 350, 50, 100, 10};
 const QList<int> SCALE_2 = {-50, 650, 100, 200, 10};

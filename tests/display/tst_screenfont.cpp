@@ -97,6 +97,7 @@ private slots:
     void familyIsKavixSans();
     void symbols_data();
     void symbols();
+    void textFilesAreCompiledIn();
     void textFiles_data();
     void textFiles();
     void fontCollectionUsesIt();
@@ -151,6 +152,13 @@ void TestScreenFont::symbols()
     }
 }
 
+void TestScreenFont::textFilesAreCompiledIn()
+{
+    QVERIFY(QFile::exists(QStringLiteral(":/Resources/mainapplication.xml")));
+    const QDir languages(QStringLiteral(":/Resources/lang"));
+    QCOMPARE(languages.entryList({QStringLiteral("*.xml")}, QDir::Files).size(), 20);
+}
+
 void TestScreenFont::textFiles_data()
 {
     QTest::addColumn<QString>("path");
@@ -159,10 +167,8 @@ void TestScreenFont::textFiles_data()
     const QDir languages(QStringLiteral(":/Resources/lang"));
     for (const QString &name : languages.entryList({QStringLiteral("*.xml")}, QDir::Files))
         paths.append(languages.filePath(name));
-    if (paths.isEmpty())
-        QSKIP("no language files compiled in");
-    if (QFile::exists(QStringLiteral(":/Resources/mainapplication.xml")))
-        paths.append(QStringLiteral(":/Resources/mainapplication.xml"));
+    // A missing file fails its row (and textFilesAreCompiledIn), never skips it.
+    paths.append(QStringLiteral(":/Resources/mainapplication.xml"));
     for (const QString &path : paths)
         QTest::newRow(qPrintable(QFileInfo(path).fileName())) << path;
 }
@@ -234,29 +240,6 @@ void TestScreenFont::licenceNoticesTravelWithTheFont()
 
 // fontconfig is pointed at an empty folder before the application starts, so that the only
 // font is the compiled-in one.
-int main(int argc, char **argv)
-{
-    TestEnvironment environment;
-    QTemporaryDir fontConfigDir;
-    const QString emptyFolder = fontConfigDir.filePath(QStringLiteral("fonts"));
-    QDir().mkpath(emptyFolder);
-    QFile config(fontConfigDir.filePath(QStringLiteral("fonts.conf")));
-    if (!config.open(QIODevice::WriteOnly))
-        return 1;
-    config.write(QStringLiteral("<?xml version=\"1.0\"?>\n<fontconfig><dir>%1</dir>"
-                                "<cachedir>%2</cachedir></fontconfig>\n")
-                     .arg(emptyFolder, fontConfigDir.filePath(QStringLiteral("cache")))
-                     .toUtf8());
-    config.close();
-    qputenv("FONTCONFIG_FILE", config.fileName().toUtf8());
-    qunsetenv("FONTCONFIG_PATH");
-    qputenv("QT_QPA_FONTDIR", emptyFolder.toUtf8());
-
-    QApplication app(argc, argv);
-    initCorvanaResources();
-    TestScreenFont tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+CORVANA_TEST_MAIN_ISOLATED_FONTS(TestScreenFont)
 
 #include "tst_screenfont.moc"

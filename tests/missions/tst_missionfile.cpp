@@ -1,5 +1,6 @@
 #include "missions/metainfo.h"
 #include "missions/missionfile.h"
+#include "support/fifowatchdog.h"
 #include "support/testfiles.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
@@ -144,6 +145,8 @@ private slots:
     void writerDeletesFilesAndMeasuresFreeSpace();
     void idleWriterMeasuresFreeSpaceOnRequest();
     void invalidEntriesAreRefused();
+    void plantedNamesAreNeverFollowed_data();
+    void plantedNamesAreNeverFollowed();
 
 private:
     MissionData mission(quint32 number) const;
@@ -495,6 +498,44 @@ void TestMissionFile::invalidEntriesAreRefused()
     QCOMPARE(io->countLines("DataContainer::payloadLength(entry.type) > 0", 3), 1);
     QCOMPARE(TestFiles::readFile(md.getFilePath()), QByteArray());
     QCOMPARE(md.entryCount.load(), 0u);
+}
+
+void TestMissionFile::plantedNamesAreNeverFollowed_data()
+{
+    QTest::addColumn<bool>("fifo");
+    QTest::newRow("link to a file outside") << false;
+    QTest::newRow("FIFO") << true;
+}
+
+// A link or a FIFO in place of the mission file is neither read (it would block the thread)
+// nor written through: the mission starts a fresh file and the link's target stays as it was.
+void TestMissionFile::plantedNamesAreNeverFollowed()
+{
+    QFETCH(bool, fifo);
+    MissionData md = mission(7);
+    md.entryCount = 3;
+    const QString path = md.getFilePath();
+    const QString outside = QDir(MetaInfo::getMissionsPath()).filePath("../outside.txt");
+    QVERIFY(TestFiles::writeFile(outside, "keep me"));
+    if (fifo)
+        QVERIFY(FifoWatchdog::makeFifo(path));
+    else
+        QVERIFY(QFile::link(outside, path));
+    FifoWatchdog watchdog(fifo ? QStringList {path} : QStringList {});
+    {
+        MissionFile writer(&md, false);
+        QVERIFY(waitComplete(writer));
+        io->advanceMs(1000);
+        QVERIFY(writer.addEntry(alarmEntry({0, 9, 32})));
+    }
+    QVERIFY(!watchdog.fired());
+    QCOMPARE(TestFiles::readFile(outside), QByteArray("keep me"));
+    const QFileInfo info(path);
+    QVERIFY(!info.isSymLink());
+    QVERIFY(info.isFile());
+    QCOMPARE(TestFiles::readFile(path).toHex(), ALARM_0.toHex());
+    QCOMPARE(md.entryCount.load(), 1u);
+    QFile::remove(outside);
 }
 
 CORVANA_TEST_MAIN(TestMissionFile)

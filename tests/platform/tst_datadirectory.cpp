@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +36,8 @@ private slots:
     void usbOverrideAndDefault();
     void tempPathIsPrivateInsideData();
     void uncreatableDirectoryIsLogged();
+    void linkInPlaceOfAFolderIsRefused_data();
+    void linkInPlaceOfAFolderIsRefused();
 
 private:
     QByteArray savedData;
@@ -155,6 +158,50 @@ void TestDataDirectory::uncreatableDirectoryIsLogged()
     QCOMPARE(io.countLines(QStringLiteral("cannot create directory"), 3), 1);
     QVERIFY(!DataDirectory::ensurePrivateDirectory(blocker));
     QCOMPARE(io.countLines(QStringLiteral("cannot create directory"), 3), 2);
+}
+
+void TestDataDirectory::linkInPlaceOfAFolderIsRefused_data()
+{
+    // Which folder is a link: the data directory itself, or a folder the program makes in it.
+    QTest::addColumn<QString>("linked");
+    QTest::addColumn<bool>("dataUsable");
+    QTest::newRow("tmp") << QStringLiteral("tmp") << true;
+    QTest::newRow("usb") << QStringLiteral("usb") << true;
+    QTest::newRow("data directory") << QString() << false;
+}
+
+void TestDataDirectory::linkInPlaceOfAFolderIsRefused()
+{
+    QFETCH(QString, linked);
+    QFETCH(bool, dataUsable);
+    TestIoManager io;
+    const QString data = scratch->filePath(QStringLiteral("data"));
+    const QString victim = scratch->filePath(QStringLiteral("victim"));
+    QVERIFY(QDir().mkpath(victim));
+    QVERIFY(QFile::setPermissions(victim,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                      | QFileDevice::ExeOther));
+    if (!linked.isEmpty())
+        QVERIFY(QDir().mkpath(data));
+    const QString link = linked.isEmpty() ? data : data + QLatin1Char('/') + linked;
+    QVERIFY(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(link).constData())
+            == 0);
+    qputenv("CORVANA_DATA_DIR", data.toUtf8());
+    qunsetenv("CORVANA_USB_DIR");
+
+    QCOMPARE(DataDirectory::dataPath(), dataUsable ? data : QString());
+    const QString usb = DataDirectory::usbPath();
+    const QString temp = DataDirectory::tempPath();
+    QCOMPARE(usb, dataUsable && linked != "usb" ? data + QStringLiteral("/usb") : QString());
+    QCOMPARE(temp, dataUsable && linked != "tmp" ? data + QStringLiteral("/tmp") : QString());
+    QVERIFY(io.countLines(QStringLiteral("refused directory '%1': it is a link").arg(link), 3)
+            >= 1);
+
+    // The link's target is neither restricted nor filled.
+    QCOMPARE(modeOf(victim), 0705);
+    QVERIFY(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    QVERIFY(QFileInfo(link).isSymLink());
 }
 
 CORVANA_TEST_MAIN(TestDataDirectory)

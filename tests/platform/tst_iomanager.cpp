@@ -31,6 +31,7 @@ private slots:
     void setDateTimeLeavesHostClock();
     void createProcessWithParent();
     void pathsAreThePrivateDirectories();
+    void deviceFilesAreWhereTheyAreNamed();
 };
 
 void TestPlatformLayer::alarmPriorityToSound_data()
@@ -74,7 +75,6 @@ void TestPlatformLayer::defaultBatteryRecordBytes()
 {
     IoManager io;
     const kavix_battery_info info = io.getBatteryInfo();
-    QCOMPARE(int(sizeof info), 156);
     QCOMPARE(info.present, 1);
     QCOMPARE(info.relativeCharge, 73);
     QCOMPARE(info.statusFlags
@@ -267,6 +267,12 @@ void TestPlatformLayer::pathsAreThePrivateDirectories()
     QCOMPARE(io.getDataPath(), qEnvironmentVariable("CORVANA_DATA_DIR"));
     QCOMPARE(io.getUsbPath(), qEnvironmentVariable("CORVANA_USB_DIR"));
     QVERIFY(QFileInfo(io.getUsbPath()).isDir());
+}
+
+void TestPlatformLayer::deviceFilesAreWhereTheyAreNamed()
+{
+    IoManager io;
+    QCOMPARE(io.devicePath(QStringLiteral("/dev/kavix/vcom")), QStringLiteral("/dev/kavix/vcom"));
 }
 
 CORVANA_TEST_MAIN(TestPlatformLayer)

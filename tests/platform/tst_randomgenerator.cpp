@@ -1,4 +1,5 @@
 #include "platform/randomgenerator.h"
+#include "support/testiomanager.h"
 #include "support/testmain.h"
 
 #include <QSet>
@@ -34,6 +35,8 @@ private slots:
     void seededSequence();
     void staysWithinRange();
     void instanceCanBeReplaced();
+    void reseedTakesThePlatformWallClock();
+    void reseedWithoutPlatformGoesOn();
 };
 
 void TestRandomGenerator::seededSequence_data()
@@ -86,6 +89,29 @@ void TestRandomGenerator::instanceCanBeReplaced()
     QCOMPARE(RandomGenerator::instance()->next(), 42);
     RandomGenerator::setInstance(nullptr);
     QCOMPARE(RandomGenerator::instance(), original);
+}
+
+void TestRandomGenerator::reseedTakesThePlatformWallClock()
+{
+    TestIoManager io;
+    io.setWallDateTime(QDateTime::fromSecsSinceEpoch(1609459200));
+    RandomGenerator generator;
+    generator.seed(7);
+    generator.reseed();
+    QList<int> values;
+    for (int i = 0; i < 5; ++i)
+        values.append(generator.next());
+    QCOMPARE(values, referenceSequence(1609459200, 5));
+}
+
+void TestRandomGenerator::reseedWithoutPlatformGoesOn()
+{
+    QVERIFY(global::ioManager == nullptr);
+    RandomGenerator generator;
+    generator.seed(12345);
+    generator.next();
+    generator.reseed();
+    QCOMPARE(generator.next(), referenceSequence(12345, 2).last());
 }
 
 CORVANA_TEST_MAIN(TestRandomGenerator)

@@ -1,5 +1,6 @@
 #include "platform/datadirectory.h"
 #include "platform/simiomanager.h"
+#include "support/stderrcapture.h"
 #include "support/testmain.h"
 
 #include <QAudioDevice>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +61,9 @@ private slots:
     void destroyedWhilePlaying();
     void copiesArePrivateAndRemoved();
     void failedCopyFailsQuietly();
+    void staleCopiesAreRemovedAtStart();
+    void copiesAreOwnerOnlyWhateverTheUmask();
+    void linkInPlaceOfTheScratchFolderIsRefused();
     void muteLedRepaintsSkin();
 };
 
@@ -194,6 +199,88 @@ void TestSimIoManager::failedCopyFailsQuietly()
     for (int id = 1; id <= 4; ++id)
         QVERIFY(!io.playSound(id));
     QCOMPARE(io.activeSoundCount(), 0);
+}
+
+void TestSimIoManager::staleCopiesAreRemovedAtStart()
+{
+    // Left by runs that were killed: copies, a dangling link of the same form, and files of
+    // other names that are not ours to remove.
+    const QString dir = DataDirectory::tempPath();
+    const QStringList stale = {"alarm_low-a1B2c3.wav", "alarm_highplus-zzzzzz.wav",
+                               "alarm_high-000000.wav", "alarm_medium-qqqqqq.wav"};
+    for (const QString &name : stale.mid(0, 3)) {
+        QFile file(dir + QLatin1Char('/') + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(::symlink("/nonexistent", QFile::encodeName(dir + "/" + stale[3]).constData()) == 0);
+    const QStringList others = {"alarm_low-toolong1.wav", "notes.wav", "alarm_low.wav"};
+    for (const QString &name : others) {
+        QFile file(dir + QLatin1Char('/') + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    {
+        SimIoManager io(nullptr);
+        const QStringList left = QDir(dir).entryList(QDir::Files | QDir::System);
+        for (const QString &name : stale)
+            QVERIFY2(!left.contains(name), qPrintable(name));
+        for (const QString &name : others)
+            QVERIFY2(left.contains(name), qPrintable(name));
+        QCOMPARE(left.size(), others.size() + SimIoManager::SOUND_COUNT);
+    }
+    for (const QString &name : others)
+        QVERIFY(QFile::remove(dir + QLatin1Char('/') + name));
+    QVERIFY(soundCopies().isEmpty());
+}
+
+void TestSimIoManager::copiesAreOwnerOnlyWhateverTheUmask()
+{
+    const mode_t saved = ::umask(0);
+    QStringList modes;
+    {
+        SimIoManager io(nullptr);
+        for (const QString &name : soundCopies()) {
+            struct stat st;
+            QCOMPARE(
+                ::stat(QFile::encodeName(DataDirectory::tempPath() + "/" + name).constData(), &st),
+                0);
+            modes << QString::number(st.st_mode & 07777, 8);
+        }
+    }
+    ::umask(saved);
+    QCOMPARE(modes, QStringList(SimIoManager::SOUND_COUNT, QStringLiteral("600")));
+}
+
+void TestSimIoManager::linkInPlaceOfTheScratchFolderIsRefused()
+{
+    // Someone who may write to the data directory plants "tmp" as a link to a folder of theirs.
+    QTemporaryDir data;
+    QTemporaryDir victim;
+    QVERIFY(QFile::setPermissions(victim.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                      | QFileDevice::ExeOther));
+    QVERIFY(::symlink(QFile::encodeName(victim.path()).constData(),
+                      QFile::encodeName(data.filePath("tmp")).constData())
+            == 0);
+    const QByteArray saved = qgetenv("CORVANA_DATA_DIR");
+    qputenv("CORVANA_DATA_DIR", data.path().toUtf8());
+    QByteArray log;
+    {
+        StderrCapture capture;
+        AudibleSimIoManager io(nullptr);
+        qputenv("CORVANA_DATA_DIR", saved);
+        for (int id = 1; id <= 4; ++id)
+            QVERIFY(!io.playSound(id));
+        log = capture.text();
+    }
+    QVERIFY2(log.contains(QFile::encodeName("refused directory '" + data.filePath("tmp")
+                                            + "': it is a link")),
+             log.constData());
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(victim.path()).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), 0705);
+    QVERIFY(QDir(victim.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 void TestSimIoManager::muteLedRepaintsSkin()

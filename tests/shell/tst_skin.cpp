@@ -1,6 +1,7 @@
 #include "app/globals.h"
 #include "datapool/datenpool.h"
 #include "platform/simiomanager.h"
+#include "servicemode/cservicemode.h"
 #include "shell/blankdevicescreen.h"
 #include "shell/skin.h"
 #include "support/stderrcapture.h"
@@ -94,6 +95,11 @@ int deviceScreens(const Skin &skin)
     return skin.findChildren<BlankDeviceScreen *>(QString(), Qt::FindDirectChildrenOnly).size();
 }
 
+int serviceModes(const Skin &skin)
+{
+    return skin.findChildren<CServiceMode *>(QString(), Qt::FindDirectChildrenOnly).size();
+}
+
 QString writeFixture(const QTemporaryDir &dir, const QByteArray &xml)
 {
     const QString name = dir.filePath(QStringLiteral("skin.xml"));
@@ -132,6 +138,7 @@ private slots:
     void hoverCursor();
     void pressedAreaDrawnFromTheDownPicture();
     void ledFollowsTheMuteLed();
+    void ledRectangleComesFromTheSkinFile();
     void operatorMenuBox();
     void operatorMenuSwitchesTheRunningDevice();
     void operatorMenuWithDeviceOffOnlySetsTheFlag();
@@ -592,6 +599,47 @@ void TestSkin::ledFollowsTheMuteLed()
     QCOMPARE(QColor(image.pixel(1012, 220)), QColor(Qt::white));
 }
 
+void TestSkin::ledRectangleComesFromTheSkinFile()
+{
+    {
+        Skin skin(SKIN_FILE);
+        QCOMPARE(skin.muteLedRect(), QRectF(1005, 213, 15, 15));
+    }
+
+    QTemporaryDir dir;
+    QString file = writeFixture(dir, R"(<?xml version="1.0"?>
+<skin>
+  <images up="corvana_up.png" down="corvana_down.png" viewX="73" viewY="68" viewW="800" viewH="479"/>
+  <led x="1" y="2" w="3" h="4"/>
+  <led x="900" y="100" w="20" h="10"/>
+</skin>
+)");
+    QVERIFY(!file.isEmpty());
+    {
+        // The last one wins, and the LED is drawn there.
+        Skin skin(file);
+        QCOMPARE(skin.muteLedRect(), QRectF(900, 100, 20, 10));
+        global::ioManager->setMuteLed(true);
+        const QImage image = skin.grab().toImage();
+        QCOMPARE(QColor(image.pixel(910, 105)), QColor(Qt::yellow));
+        QVERIFY(QColor(image.pixel(1012, 220)) != QColor(Qt::yellow));
+    }
+
+    // A skin file without one has no LED: the picture stays as it is.
+    file = writeFixture(dir, R"(<?xml version="1.0"?>
+<skin>
+  <images up="corvana_up.png" down="corvana_down.png" viewX="73" viewY="68" viewW="800" viewH="479"/>
+</skin>
+)");
+    Skin skin(file);
+    QVERIFY(skin.muteLedRect().isEmpty());
+    global::ioManager->setMuteLed(true);
+    const QImage image = skin.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage up = QImage(QStringLiteral(":/Resources/corvana_up.png"))
+                          .convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(image.copy(1000, 208, 25, 25), up.copy(1000, 208, 25, 25));
+}
+
 void TestSkin::operatorMenuBox()
 {
     Skin skin(SKIN_FILE);
@@ -620,14 +668,20 @@ void TestSkin::operatorMenuSwitchesTheRunningDevice()
     QVERIFY(skin.isServiceMode());
     QVERIFY(normal.isNull());
     QPointer<QWidget> service = skin.deviceWidget();
-    QVERIFY(service);
-    QCOMPARE(deviceScreens(skin), 1);
+    QVERIFY(qobject_cast<CServiceMode *>(service));
+    QCOMPARE(deviceScreens(skin), 0);
+    QCOMPARE(serviceModes(skin), 1);
+    QCOMPARE(service->pos(), skin.screenRect().topLeft());
+    QCOMPARE(service->focusPolicy(), Qt::StrongFocus);
 
     box->setChecked(false);
     QVERIFY(!skin.isServiceMode());
     QVERIFY(service.isNull());
     QVERIFY(skin.deviceWidget());
     QCOMPARE(deviceScreens(skin), 1);
+    QCOMPARE(serviceModes(skin), 0);
+    // The service mode's sensor interface went with it.
+    QVERIFY(!global::ioManager->getSensors());
 }
 
 void TestSkin::operatorMenuWithDeviceOffOnlySetsTheFlag()

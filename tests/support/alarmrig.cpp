@@ -2,7 +2,7 @@
 
 #include "alarms/alarm_basic.h"
 #include "alarms/alarmlist.h"
-#include "control/sensorinterface.h"
+#include "control/link/sensorinterface.h"
 #include "datapool/datenpool.h"
 
 QDateTime AlarmRig::pinnedNow()
@@ -13,7 +13,7 @@ QDateTime AlarmRig::pinnedNow()
 AlarmRig::AlarmRig()
     : io(device.io)
 {
-    AlarmManager::setDateTimeSource(&AlarmRig::pinnedNow);
+    io.setWallDateTime(pinnedNow());
     // A service state: the sensor side gets no simulation, the test is the only producer.
     io.createSensors(SensorInterface::Service::SERVICE_IDLE);
     manager = std::make_unique<AlarmManager>();
@@ -23,7 +23,6 @@ AlarmRig::~AlarmRig()
 {
     manager.reset();
     io.deleteSensors();
-    AlarmManager::setDateTimeSource(nullptr);
 }
 
 AlarmSharedData *AlarmRig::record(quint16 flags)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "alarms/alarmmanager.h"
-#include "control/alarmshareddata.h"
+#include "control/link/alarmshareddata.h"
 #include "support/testdevice.h"
 
 #include <QDateTime>
@@ -17,7 +17,7 @@ class IAlarm_Basic;
 class AlarmRig
 {
 public:
-    // The pinned local time of every log entry.
+    // The wall time the rig pins on the test platform: the date of every log entry.
     static QDateTime pinnedNow();
     static constexpr const char *PINNED_NOW_TEXT = "2021.02.03-04:05:06";
 

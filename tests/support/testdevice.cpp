@@ -10,13 +10,13 @@
 TestDevice::TestDevice(qint64 now, bool echo, StoredData stored)
     : io(echo)
 {
+    io.setWallDateTime(QDateTime::fromSecsSinceEpoch(now));
     if (stored == StoredData::Remove)
         removeStoredData();
     repository = std::make_unique<RepositoryUtilities>();
     global::repository = repository.get();
     datenpool = std::make_unique<DatenPool>();
     global::datenpool = datenpool.get();
-    datenpool->setClock([now] { return now; });
     datenpool->init();
 }
 
@@ -31,6 +31,9 @@ TestDevice::~TestDevice()
 void TestDevice::removeStoredData()
 {
     const QString dataPath = DataDirectory::dataPath();
-    for (const char *name : {"/Datenpool.dat", "/Datenpool.xml", "/servicemode_presets.xml"})
+    if (dataPath.isEmpty())
+        return;
+    for (const char *name : {"/Datenpool.dat", "/Datenpool.xml", "/servicemode_presets.xml",
+                             "/Datenpool.xml.rejected"})
         QFile::remove(dataPath + QLatin1String(name));
 }

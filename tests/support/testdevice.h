@@ -9,8 +9,8 @@ class DatenPool;
 class RepositoryUtilities;
 
 // The platform double, the repository over the product definition and an initialised data
-// pool, published as the global objects for as long as the fixture lives. The data pool's
-// clock is pinned to `now` before init. Unless told to keep them, the files a data pool
+// pool, published as the global objects for as long as the fixture lives. The platform's
+// wall clock is pinned to `now` before init. Unless told to keep them, the files a data pool
 // stores are removed first, so that the device starts like a new one.
 class TestDevice
 {
@@ -24,8 +24,8 @@ public:
                         StoredData stored = StoredData::Remove);
     ~TestDevice();
 
-    // Deletes the data pool file, the service-mode store and its older form from the data
-    // directory.
+    // Deletes the data pool file, the service-mode store, its older form and a rejected store
+    // kept aside from the data directory.
     static void removeStoredData();
 
     TestDevice(const TestDevice &) = delete;

@@ -1,6 +1,13 @@
 #include "testiomanager.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <cstdio>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 TestIoManager::TestIoManager(bool echo)
     : echo(echo)
@@ -137,10 +144,128 @@ void TestIoManager::clearRecords()
     alarmLed.clear();
     deviceActive.clear();
     dateTimes.clear();
+    usbMounts.clear();
+    openedPorts.clear();
     deviceFailures = 0;
     standbyCount = 0;
     powerOffCount = 0;
     startLoggingCount = 0;
     stopLoggingCount = 0;
     factoryDefaultsCount = 0;
+}
+
+TestIoManager::~TestIoManager()
+{
+    for (const SerialPort &port : std::as_const(serialPorts)) {
+        if (port.systemFd >= 0)
+            ::close(port.systemFd);
+        if (port.peerFd >= 0)
+            ::close(port.peerFd);
+    }
+}
+
+bool TestIoManager::mountUsb(bool mount)
+{
+    usbMounts.append(mount);
+    return mountUsbResult;
+}
+
+namespace {
+
+// Bytes available on the descriptor within the time-out: 1, 0 on time-out, -1 on error.
+int waitReadable(int fd, int timeoutMs)
+{
+    pollfd p {fd, POLLIN, 0};
+    return ::poll(&p, 1, timeoutMs);
+}
+
+} // namespace
+
+bool TestIoManager::peerWrite(const QString &device, const QByteArray &data)
+{
+    const int fd = serialPeer(device);
+    return fd >= 0
+        && ::send(fd, data.constData(), size_t(data.size()), MSG_NOSIGNAL) == data.size();
+}
+
+QByteArray TestIoManager::peerRead(const QString &device, int timeoutMs)
+{
+    const int fd = serialPeer(device);
+    QByteArray data;
+    char buffer[1024];
+    while (fd >= 0 && waitReadable(fd, data.isEmpty() ? timeoutMs : 0) > 0) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        data.append(buffer, int(n));
+    }
+    return data;
+}
+
+int TestIoManager::openFd(const char *device, int baudRate)
+{
+    const QString name = QString::fromUtf8(device);
+    openedPorts.append({name, baudRate});
+    auto it = serialPorts.find(name);
+    if (it == serialPorts.end())
+        return -1;
+    // A second open starts a fresh line.
+    if (it->systemFd >= 0)
+        ::close(it->systemFd);
+    if (it->peerFd >= 0)
+        ::close(it->peerFd);
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
+        *it = SerialPort();
+        return -1;
+    }
+    it->systemFd = fds[0];
+    it->peerFd = fds[1];
+    return it->systemFd;
+}
+
+bool TestIoManager::closeFd(int fd)
+{
+    for (SerialPort &port : serialPorts) {
+        if (fd >= 0 && port.systemFd == fd) {
+            ::close(fd);
+            port.systemFd = -1;
+            return true;
+        }
+    }
+    return false;
+}
+
+int TestIoManager::readFd(int fd, char *buffer, int size, int timeoutMs)
+{
+    if (fd < 0)
+        return -1;
+    const int ready = waitReadable(fd, timeoutMs);
+    if (ready <= 0)
+        return ready;
+    return int(::recv(fd, buffer, size_t(size), 0));
+}
+
+int TestIoManager::writeFd(int fd, const char *data, int length)
+{
+    if (fd < 0)
+        return -1;
+    return int(::send(fd, data, size_t(length), MSG_NOSIGNAL));
+}
+
+QString TestIoManager::devicePath(const QString &device)
+{
+    if (!deviceRoot)
+        deviceRoot = std::make_unique<QTemporaryDir>();
+    return deviceRoot->path() + device;
+}
+
+bool TestIoManager::writeDeviceFile(const QString &device, const QByteArray &content)
+{
+    const QString path = devicePath(device);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(content) == content.size();
 }

@@ -3,7 +3,10 @@
 #include "platform/iomanager.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
+#include <QTemporaryDir>
+#include <memory>
 
 // The platform layer of the tests: records what the system hands to the platform and
 // lets a test set the clock, the free space, the battery record and a few answers.
@@ -96,4 +99,40 @@ private:
     kavix_battery_info battery;
     bool dateTimeResult = true;
     bool powerOnRequested = true;
+
+    // --- Platform commands, USB stick, serial ports and device files ---
+public:
+    ~TestIoManager() override;
+    // Emits the platform's command signal, as the device's power management would.
+    void emitCommand(IoManager::Command c) { emit command(c); }
+    bool mountUsb(bool mount) override;
+    void setMountUsbResult(bool ok) { mountUsbResult = ok; }
+    // Serial ports: openFd of a device added here gives one end of a socket pair, the test
+    // speaks through the other (serialPeer); any other device fails to open.
+    void addSerialPort(const QString &device) { serialPorts.insert(device, SerialPort()); }
+    int serialPeer(const QString &device) const { return serialPorts.value(device).peerFd; }
+    bool peerWrite(const QString &device, const QByteArray &data);
+    // What the system wrote, waiting up to timeoutMs for the first byte.
+    QByteArray peerRead(const QString &device, int timeoutMs = 0);
+    int openFd(const char *device, int baudRate) override;
+    bool closeFd(int fd) override;
+    int readFd(int fd, char *buffer, int size, int timeoutMs) override;
+    int writeFd(int fd, const char *data, int length) override;
+    // Device files ("/dev/kavix/vcom") live below a private folder of the test.
+    QString devicePath(const QString &device) override;
+    // Writes a device file below that folder.
+    bool writeDeviceFile(const QString &device, const QByteArray &content);
+
+    QList<bool> usbMounts;
+    QList<QPair<QString, int>> openedPorts; // device, baud rate
+
+private:
+    struct SerialPort
+    {
+        int systemFd = -1;
+        int peerFd = -1;
+    };
+    QMap<QString, SerialPort> serialPorts;
+    bool mountUsbResult = true;
+    std::unique_ptr<QTemporaryDir> deviceRoot;
 };

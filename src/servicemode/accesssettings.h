@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// The service-access codes: the default passwords, the master codes and the alarm-options
+// password. They live in the INI file "corvana.conf" in the data directory (group "access");
+// a missing file or key gives the built-in default. The file is read on every call, so an
+// edit takes effect without a restart. None of these values is ever logged.
+class AccessSettings
+{
+public:
+    static constexpr const char *FILE_NAME = "corvana.conf";
+
+    // The operator password while the service-mode store holds none.
+    static QString defaultOperatorPassword();
+    // The service password while the service-mode store holds none.
+    static QString defaultServicePassword();
+    // Accepted on the rows that unlock the service menu.
+    static QString serviceMasterCode();
+    // Accepted on the row that unlocks the operator menu while nothing is unlocked.
+    static QString operatorMasterCode();
+    // Shows the alarm options of the user settings page.
+    static QString alarmOptionsPassword();
+
+    static QString filePath();
+
+private:
+    static QString value(const char *key, const char *defaultValue);
+};

@@ -1,0 +1,411 @@
+#include "cservicemode.h"
+
+#include "app/globals.h"
+#include "app/logging.h"
+#include "datapool/datenpool.h"
+#include "datapool/einstellparameterset.h"
+#include "datapool/integereinstellparameter.h"
+#include "datapool/xmldatenpool.h"
+#include "platform/bluetoothadapter.h"
+#include "servicemode/clabel.h"
+#include "servicemode/cpagepassword.h"
+#include "servicemode/cpagepresetedit.h"
+#include "servicemode/cpageserialnums.h"
+#include "servicemode/cpagesettings.h"
+#include "servicemode/cpageventilationmodes.h"
+#include "servicemode/cplainpage.h"
+#include "servicemode/cstandardview.h"
+#include "servicemode/cxcutils.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QKeyEvent>
+
+#include <iterator>
+#include <optional>
+
+CServiceMode *CServiceMode::instance = nullptr;
+
+namespace {
+
+// HK0: held, it arms the screenshot that HK1 takes.
+constexpr int KEY_SCREENSHOT_ARM = Qt::Key_F4;
+
+const QString FINAL_TEST_TRIGGER = QStringLiteral("/BootFTest.29f");
+
+struct PageEntry
+{
+    int index;
+    const char *title;
+    // The page BACK returns to; -1 for the pages of the scroll menu.
+    int backPage;
+};
+
+// The pages not built yet hold their places with their titles; each page's own class
+// replaces its entry.
+const PageEntry PLAIN_PAGES[] = {
+    {2, "File Import/Export", -1},
+    {3, "Software Update", -1},
+    {6, "Version Information", -1},
+    {7, "Battery Info", -1},
+    {8, "Module Tests", -1},
+    {10, "Final Test Procedure", CServiceMode::PAGE_MAIN_TESTS},
+    {11, "Speaker and Buzzer", CServiceMode::PAGE_MAIN_TESTS},
+    {12, "Display and LEDs", CServiceMode::PAGE_MAIN_TESTS},
+    {13, "Temperature and Gas Props", CServiceMode::PAGE_MAIN_TESTS},
+    {14, "Flow Sensors", CServiceMode::PAGE_MAIN_TESTS},
+    {15, "CO\u2082 Sensor", CServiceMode::PAGE_MAIN_TESTS},
+    {16, "Pressure Sensors", CServiceMode::PAGE_MAIN_TESTS},
+    {17, "Bluetooth", CServiceMode::PAGE_MAIN_TESTS},
+    {18, "Pneumatic", CServiceMode::PAGE_MAIN_TESTS},
+};
+
+struct PresetEntry
+{
+    int mode;
+    // Whether the mode has an alarm-limits sub-page.
+    int alarmLimits;
+};
+
+// Pages 19 to 28: the preset editor of one ventilation mode each.
+const PresetEntry PRESET_PAGES[] = {
+    {2, 1}, {4, 1}, {5, 1}, {11, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}, {13, 0}, {12, 0},
+};
+static_assert(CServiceMode::FIRST_PRESET_PAGE + int(std::size(PRESET_PAGES))
+                  == CServiceMode::PAGE_COUNT,
+              "one preset page per mode up to the last page index");
+
+bool isEnterKey(int key)
+{
+    return key == Qt::Key_N || key == Qt::Key_Return;
+}
+
+} // namespace
+
+CServiceMode::CServiceMode(QWidget *parent)
+    : QWidget(parent)
+    , checkFinalTimer(this)
+    , shutdownPollTimer(this)
+{
+    // The Screenshot worker for this widget is created here once it exists.
+    setWindowFlags(Qt::FramelessWindowHint);
+    checkFinalTimer.setObjectName(QStringLiteral("checkFinalTimer"));
+    shutdownPollTimer.setObjectName(QStringLiteral("shutdownPollTimer"));
+    instance = this;
+
+    // The main application's resources (definition and texts); the service mode's own
+    // pictures are registered here once a page brings some.
+    Q_INIT_RESOURCE(definition);
+
+    IoManager *io = global::ioManager;
+    if (VASSERT(io))
+        io->startLogging();
+    resize(CStandardView::SCREEN_WIDTH, CStandardView::SCREEN_HEIGHT);
+    shutdownPollTimer.setSingleShot(true);
+
+    if (io) {
+        VASSERT(connect(io, &IoManager::command, this, &CServiceMode::serverCommand,
+                        Qt::DirectConnection));
+    }
+
+    // The answer of isPowerOnRequested is not used: the service mode always starts.
+    if (io) {
+        if (BluetoothAdapter *bluetooth = io->getBluetoothAdapter())
+            bluetooth->setStandby(false);
+        io->setAlarmLed(false);
+        io->isPowerOnRequested();
+    }
+
+    standardView = new CStandardView(this);
+    standardView->resize(CStandardView::SCREEN_WIDTH, CStandardView::SCREEN_HEIGHT);
+    standardView->show();
+
+    shutdownBudgetMs = SHUTDOWN_BUDGET_MS;
+    shutdownPollTimer.stop();
+    VASSERT(
+        connect(&shutdownPollTimer, &QTimer::timeout, this, &CServiceMode::handleShutdownTimer));
+
+    createPages();
+
+    // The XC controller stays in its service idle state while the service mode runs.
+    if (io)
+        io->createSensors(SensorService::SERVICE_IDLE);
+
+    m_qUpdateTimer = new QTimer(this);
+    m_qUpdateTimer->setObjectName(QStringLiteral("updateTimer"));
+    VASSERT(connect(m_qUpdateTimer, &QTimer::timeout, this, &CServiceMode::Timer,
+                    Qt::DirectConnection));
+    VASSERT(connect(&checkFinalTimer, &QTimer::timeout, this, &CServiceMode::checkFinalTest,
+                    Qt::DirectConnection));
+    checkFinalTimer.start(FINAL_TEST_POLL_MS);
+
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.contains(QStringLiteral("--finaltest"))) {
+        startPage = PAGE_FINAL_TEST;
+        serviceUnlocked = true;
+        operatorUnlocked = true;
+    } else if (arguments.contains(QStringLiteral("--update"))) {
+        startPage = PAGE_UPDATE;
+        operatorUnlocked = true;
+    } else {
+        startPage = PAGE_PASSWORD;
+    }
+    currentPage = startPage;
+
+    // The start page is in scroll mode.
+    updateTitle();
+    pages[currentPage]->showPageNumber(true);
+    pages[currentPage]->enterAction();
+    show();
+}
+
+CServiceMode::~CServiceMode()
+{
+    stopSensors();
+    if (global::datenpool)
+        global::datenpool->saveAll();
+    XmlDatenPool::save();
+    for (CAtomPage *&p : pages) {
+        delete p;
+        p = nullptr;
+    }
+    delete m_qUpdateTimer;
+    m_qUpdateTimer = nullptr;
+    delete standardView;
+    standardView = nullptr;
+    if (instance == this)
+        instance = nullptr;
+}
+
+void CServiceMode::createPages()
+{
+    pages[PAGE_PASSWORD] = new CPagePassword(this, PAGE_PASSWORD, standardView);
+    pages[PAGE_SETTINGS] = new CPageSettings(this, PAGE_SETTINGS, standardView);
+    pages[PAGE_SERIAL_NUMBERS] = new CPageSerialNums(this, PAGE_SERIAL_NUMBERS, standardView);
+    for (const PageEntry &entry : PLAIN_PAGES) {
+        pages[entry.index] = new CPlainPage(this, entry.index, standardView,
+                                            QString::fromUtf8(entry.title), entry.backPage);
+    }
+    pages[PAGE_VENTILATION_MODES]
+        = new CPageVentilationModes(this, PAGE_VENTILATION_MODES, standardView);
+    for (int i = 0; i < int(std::size(PRESET_PAGES)); ++i) {
+        const int index = FIRST_PRESET_PAGE + i;
+        pages[index] = new CPagePresetEdit(this, index, standardView, PRESET_PAGES[i].mode,
+                                           PRESET_PAGES[i].alarmLimits != 0);
+    }
+    for (CAtomPage *p : pages) {
+        if (p) {
+            p->hide();
+            p->resize(CStandardView::SCREEN_WIDTH, CStandardView::SCREEN_HEIGHT);
+        }
+    }
+}
+
+CAtomPage *CServiceMode::page(int index) const
+{
+    if (index < 0 || index >= PAGE_COUNT)
+        return nullptr;
+    return pages[index];
+}
+
+void CServiceMode::updateTitle()
+{
+    standardView->headerLabels[2]->setText(serviceUnlocked ? QStringLiteral("SERVICE MENU")
+                                                           : QStringLiteral("OPERATOR MENU"));
+}
+
+void CServiceMode::keyPressEvent(QKeyEvent *event)
+{
+    int key = event->key();
+
+    // Screenshot keys, once the Screenshot worker exists: HK0 (F4) arms it while it is idle
+    // (mute LED on as a sign) and disarms it while it is busy; HK1 (F2) then takes the picture,
+    // and when one was started the mute LED goes off and the key goes no further.
+    if (key == KEY_SCREENSHOT_ARM && event->isAutoRepeat())
+        return;
+
+    // The soft keys beside the screen scroll like the main encoder, except on the final
+    // test page, which takes them as they are.
+    if (currentPage != PAGE_FINAL_TEST) {
+        if (key == Qt::Key_M)
+            key = Qt::Key_Up;
+        else if (key == Qt::Key_Tab)
+            key = Qt::Key_Down;
+    }
+
+    CAtomPage *current = pages[currentPage];
+    if (!VASSERT(current))
+        return;
+
+    // Only a key handed to the page brings an answer: the page to show next.
+    const bool editing = current->isEditMode();
+    std::optional<int> answer;
+    if (isEnterKey(key)) {
+        if (!editing) {
+            current->enterEditMode();
+            auto *standard = qobject_cast<CStandardPage *>(current);
+            if (standard && !standard->consumeFirstEnter())
+                answer = current->keyPressEvent(key);
+        } else {
+            answer = current->keyPressEvent(key);
+        }
+    } else if (key == Qt::Key_Up || key == Qt::Key_Down) {
+        if (editing)
+            answer = current->keyPressEvent(key);
+        else if (operatorUnlocked)
+            scrollTo(nextMenuPage(key));
+    } else if (key == Qt::Key_Backspace) {
+        if (operatorUnlocked) {
+            exitServiceMode();
+            return;
+        }
+    } else if (editing) {
+        answer = current->keyPressEvent(key);
+    }
+
+    if (answer) {
+        if (*answer == -1)
+            current->leaveEditMode();
+        else if (*answer != currentPage)
+            openPage(*answer);
+    }
+
+    // Refresh as the current page asks; a running timer keeps its interval.
+    const int interval = pages[currentPage]->getUpdateInterval();
+    if (interval < 1) {
+        if (m_qUpdateTimer->isActive())
+            m_qUpdateTimer->stop();
+    } else if (!m_qUpdateTimer->isActive()) {
+        m_qUpdateTimer->start(interval);
+    }
+}
+
+void CServiceMode::keyReleaseEvent(QKeyEvent *event)
+{
+    updateTitle();
+    if (event->key() == KEY_SCREENSHOT_ARM && !event->isAutoRepeat()) {
+        // The Screenshot worker's armed flag is cleared here once it exists.
+        if (global::ioManager)
+            global::ioManager->setMuteLed(false);
+    }
+}
+
+bool CServiceMode::focusNextPrevChild(bool)
+{
+    return false;
+}
+
+int CServiceMode::nextMenuPage(int key) const
+{
+    const int count = serviceUnlocked ? SERVICE_MENU_PAGES : OPERATOR_MENU_PAGES;
+    const int step = key == Qt::Key_Down ? 1 : count - 1;
+    int next = (currentPage + step) % count;
+    if (next == PAGE_UNUSED)
+        next = (next + step) % count;
+    return next;
+}
+
+void CServiceMode::scrollTo(int index)
+{
+    pages[currentPage]->leaveAction();
+    currentPage = index;
+    pages[currentPage]->enterAction();
+    pages[currentPage]->showPageNumber(true);
+}
+
+void CServiceMode::openPage(int index)
+{
+    if (!VASSERT(page(index)))
+        return;
+    pages[currentPage]->leaveAction();
+    currentPage = index;
+    pages[currentPage]->enterAction();
+    pages[currentPage]->enterEditMode();
+}
+
+void CServiceMode::exitServiceMode()
+{
+    // The XC controller is returned to its service idle state here (CXCUtils::resetXC with
+    // state 8) once the XC utilities exist.
+    VLOG_INFO("resetting XC and exiting servicemode.");
+    saveServiceData();
+    QCoreApplication::exit(0);
+}
+
+void CServiceMode::Timer()
+{
+    pages[currentPage]->timerAction();
+}
+
+void CServiceMode::checkFinalTest()
+{
+    if (currentPage != PAGE_PASSWORD) {
+        checkFinalTimer.stop();
+        return;
+    }
+    IoManager *io = global::ioManager;
+    if (!io || !io->mountUsb(true))
+        return;
+    if (QFile::exists(io->getUsbPath() + FINAL_TEST_TRIGGER)) {
+        checkFinalTimer.stop();
+        pages[currentPage]->showPageNumber(true);
+        pages[currentPage]->leaveAction();
+        currentPage = PAGE_FINAL_TEST;
+        serviceUnlocked = true;
+        operatorUnlocked = true;
+        pages[currentPage]->enterAction();
+        pages[currentPage]->enterEditMode();
+    }
+    io->mountUsb(false);
+}
+
+void CServiceMode::serverCommand(IoManager::Command command)
+{
+    pendingCommand = command;
+    handleShutdownTimer();
+}
+
+void CServiceMode::handleShutdownTimer()
+{
+    // A running XC operation is asked to stop and given time, within the budget, to do so.
+    if (CXCUtils::busyFlag != 0) {
+        shutdownBudgetMs -= SHUTDOWN_POLL_MS;
+        if (shutdownBudgetMs > 0) {
+            shutdownPollTimer.start(SHUTDOWN_POLL_MS);
+            CXCUtils::busyFlag = -1;
+            return;
+        }
+    }
+
+    saveServiceData();
+    IoManager *io = global::ioManager;
+    switch (pendingCommand) {
+    case IoManager::GOTO_STANDBY:
+        VLOG_INFO("Got command from socketserver: GOTO_STANDBY");
+        if (io) {
+            if (BluetoothAdapter *bluetooth = io->getBluetoothAdapter())
+                bluetooth->setStandby(true);
+            io->setDeviceActive(false);
+            io->powerOff();
+        }
+        break;
+    case IoManager::EMERGENCY_GOTO_STANDBY_COMMAND:
+        VLOG_INFO("Got command from socketserver: EMERGENCY_GOTO_STANDBY_COMMAND");
+        break;
+    default:
+        VLOG_INFO("Got unhandled command from socketserver: %d", int(pendingCommand));
+        break;
+    }
+}
+
+void saveServiceData()
+{
+    if (DatenPool *pool = global::datenpool) {
+        if (IntegerEinstellParameter *praeoxy = pool->getEPByID(EinstellParameterSet::PRAEOXY))
+            praeoxy->setValue(0);
+        pool->saveAll();
+    }
+    XmlDatenPool::save();
+    if (global::ioManager)
+        global::ioManager->stopLogging();
+}
