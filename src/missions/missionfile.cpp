@@ -91,6 +91,13 @@ bool MissionFile::requestDelete(const QString &path)
     return true;
 }
 
+void MissionFile::requestFreeSpace()
+{
+    QMutexLocker lock(&mutex);
+    freeSpaceRequested = true;
+    condition.wakeAll();
+}
+
 MissionFile::State MissionFile::unlessStopped(State next) const
 {
     return state.load() == Stop ? Stop : next;
@@ -126,11 +133,23 @@ void MissionFile::deletePendingFile()
     measureFreeSpace();
 }
 
+void MissionFile::measureRequestedFreeSpace()
+{
+    {
+        QMutexLocker lock(&mutex);
+        if (!freeSpaceRequested)
+            return;
+        freeSpaceRequested = false;
+    }
+    measureFreeSpace();
+}
+
 void MissionFile::run()
 {
     unsigned passes = 0;
     while (state.load() != Stop) {
         deletePendingFile();
+        measureRequestedFreeSpace();
 
         if (state.load() == Start) {
             measureFreeSpace();
@@ -164,7 +183,7 @@ void MissionFile::run()
             measureFreeSpace();
 
         QMutexLocker lock(&mutex);
-        if (queue.empty() && pendingDelete.isEmpty()) {
+        if (queue.empty() && pendingDelete.isEmpty() && !freeSpaceRequested) {
             // A writer told to end does so only once everything handed to it is written.
             if (finishing) {
                 state.store(Stop);

@@ -39,6 +39,9 @@ public:
     bool addEntry(DataContainer entry);
     // Has the thread delete a file; false while another deletion is pending.
     bool requestDelete(const QString &path);
+    // Has the thread measure the free space again. While nothing is written the thread
+    // sleeps, and the value would otherwise stay as it was when writing stopped.
+    void requestFreeSpace();
 
     State getState() const { return state.load(); }
     // Free bytes of the missions folder as last measured; -1 before the first measurement.
@@ -63,6 +66,8 @@ private:
     void writeEntry(DataContainer &container);
     void deletePendingFile();
     void measureFreeSpace();
+    // Measures when asked to.
+    void measureRequestedFreeSpace();
     // The given state, or Stop once the thread has been told to stop.
     State unlessStopped(State next) const;
     // Moves to the next state; a stop is never overwritten.
@@ -78,6 +83,8 @@ private:
     QMutex mutex;
     QWaitCondition condition;
     QString pendingDelete;
+    // Guarded by `mutex`: a measurement of the free space was asked for.
+    bool freeSpaceRequested = false;
     // Guarded by `mutex`: the destructor asks a writer to write its queue and end.
     bool finishing = false;
     // Taken at construction, so that the thread needs nothing of the mission record but a

@@ -143,6 +143,7 @@ private slots:
     void recordsCanBeReadWhileTheWriterAppends();
     void writeErrorClosesTheFile();
     void writerDeletesFilesAndMeasuresFreeSpace();
+    void idleWriterMeasuresFreeSpaceOnRequest();
     void invalidEntriesAreRefused();
     void plantedNamesAreNeverFollowed_data();
     void plantedNamesAreNeverFollowed();
@@ -468,6 +469,21 @@ void TestMissionFile::writerDeletesFilesAndMeasuresFreeSpace()
     timer.restart();
     while (!writer.requestDelete(QString()) && timer.elapsed() < 5000)
         QThread::msleep(1);
+}
+
+void TestMissionFile::idleWriterMeasuresFreeSpaceOnRequest()
+{
+    io->setFreeSpace(-1);
+    MissionData md = mission(2);
+    MissionFile writer(&md, false);
+    QVERIFY(waitComplete(writer));
+    QTRY_COMPARE_WITH_TIMEOUT(writer.getState(), MissionFile::Writing, 5000);
+    QCOMPARE(writer.getFreeSpace(), -1);
+
+    // Nothing is written, so the thread sleeps; only the request has it measure again.
+    io->setFreeSpace(3145729);
+    writer.requestFreeSpace();
+    QTRY_COMPARE_WITH_TIMEOUT(writer.getFreeSpace(), 3145729, 5000);
 }
 
 void TestMissionFile::invalidEntriesAreRefused()

@@ -1,0 +1,150 @@
+#include "filemanager.h"
+
+#include "app/globals.h"
+#include "app/logging.h"
+#include "missions/datacontainer.h"
+#include "missions/missiondata.h"
+#include "missions/missionfile.h"
+#include "platform/iomanager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QStringList>
+
+FileManager::FileManager(QObject *parent)
+    : QObject(parent)
+    , checkDiskSpaceTimer(this)
+{
+    VASSERT(connect(&checkDiskSpaceTimer, &QTimer::timeout, this, &FileManager::checkDiskSpace));
+    if (!VASSERT(global::ioManager))
+        return;
+    const QString folder = MetaInfo::getMissionsPath();
+    if (!QDir(folder).exists())
+        VCHECK(QDir().mkpath(folder));
+    missions = MetaInfo::getMissions(missionCounter, &indexRead);
+}
+
+FileManager::~FileManager()
+{
+    stopMission();
+}
+
+const MissionData *FileManager::getRecordingMission() const
+{
+    return missionFile ? missionFile->getMissionData() : nullptr;
+}
+
+void FileManager::startMission(bool continueLast)
+{
+    if (stopLogging)
+        return;
+    // Only one writer at a time: a running recording is ended in order first.
+    stopMission();
+
+    if (!continueLast || missions.empty()) {
+        // Wraps like the stored 32-bit counter; a negative number is never handed out.
+        missionCounter = qint32(quint32(missionCounter) + 1u);
+        if (missionCounter < 0)
+            missionCounter = 0;
+        auto newMission = std::make_unique<MissionData>(quint32(missionCounter));
+        if (!VASSERT(newMission))
+            return;
+        newMission->touch();
+        missions.push_back(std::move(newMission));
+    }
+
+    missionFile = std::make_unique<MissionFile>(missions.back().get(), false);
+
+    if (missions.size() > size_t(MAX_MISSIONS)) {
+        missionFile->requestDelete(missions.front()->getFilePath());
+        missions.erase(missions.begin());
+    }
+    // At once, so that a recording cut short by a power loss is found at the next start
+    // instead of being taken for an orphan.
+    writeIndexData();
+    checkDiskSpaceTimer.start(DISK_CHECK_INTERVAL_MS);
+}
+
+void FileManager::stopMission()
+{
+    if (!missionFile)
+        return;
+    // Writes what is queued, joins the thread and closes the mission's record.
+    missionFile.reset();
+    writeIndexData();
+}
+
+bool FileManager::addEntry(const DataContainer &entry)
+{
+    if (stopLogging || !missionFile)
+        return false;
+    return missionFile->addEntry(entry);
+}
+
+void FileManager::checkDiskSpace()
+{
+    if (!missionFile)
+        return;
+    const int freeSpace = missionFile->getFreeSpace();
+    if (freeSpace < 0) {
+        VLOG_ERROR("error, stop logging.");
+        stopLogging = true;
+    } else if (freeSpace > MIN_FREE_SPACE) {
+        stopLogging = false;
+    } else if (missions.size() >= 2) {
+        // One mission per check; the recorded one is the newest and never the oldest here.
+        if (missionFile->requestDelete(missions.front()->getFilePath()))
+            missions.erase(missions.begin());
+    } else {
+        VLOG_ERROR("Disk full, stop logging.");
+        stopLogging = true;
+    }
+    // While nothing is written the writer measures nothing: ask it for the next check, so
+    // that logging resumes once space is freed.
+    if (stopLogging)
+        missionFile->requestFreeSpace();
+}
+
+void FileManager::deleteOrphans()
+{
+    if (!VASSERT(global::ioManager))
+        return;
+    const QString folder = MetaInfo::getMissionsPath();
+    QDir dir(folder);
+
+    if (indexRead) {
+        QSet<QString> known;
+        for (const auto &md : missions)
+            known.insert(md->getFileName() + QLatin1String(MissionData::FILE_SUFFIX));
+        const QStringList files = dir.entryList(
+            QStringList {QLatin1Char('*') + QLatin1String(MissionData::FILE_SUFFIX)},
+            QDir::Files | QDir::CaseSensitive);
+        for (const QString &name : files) {
+            if (known.contains(name))
+                continue;
+            VLOG_ERROR("delete orphaned mission %s", qUtf8Printable(name));
+            dir.remove(name);
+        }
+    }
+
+    const QByteArray folderName = QFile::encodeName(folder);
+    for (;;) {
+        const int freeSpace = global::ioManager->getFreeSpace(folderName.constData());
+        if (freeSpace > MIN_FREE_SPACE)
+            break;
+        // An unknown free space deletes nothing: it says nothing about a full disk.
+        // The mission being recorded is never deleted under its writer.
+        if (freeSpace < 0 || missions.size() <= (missionFile ? 1u : 0u)) {
+            stopLogging = true;
+            break;
+        }
+        QFile::remove(missions.front()->getFilePath());
+        missions.erase(missions.begin());
+    }
+}
+
+bool FileManager::writeIndexData()
+{
+    return MetaInfo::writeIndexData(missionCounter, missions);
+}
