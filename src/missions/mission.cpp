@@ -8,7 +8,7 @@
 #include "control/datenreduzieren.h"
 #include "datapool/datenpool.h"
 #include "platform/compat.h"
-#include "shell/hintcreator.h"
+#include "missions/hintcreator.h"
 
 #include <QLatin1String>
 #include <algorithm>
