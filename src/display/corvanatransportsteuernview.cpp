@@ -1,8 +1,11 @@
 #include "corvanatransportsteuernview.h"
 
+#include "alarms/alarm_basic.h"
+#include "alarms/alarmlist.h"
 #include "alarms/alarmviewmanager.h"
 #include "app/globals.h"
 #include "app/logging.h"
+#include "control/datenreduzieren.h"
 #include "datapool/backupmodehandler.h"
 #include "datapool/einstellparameterset.h"
 #include "datapool/integereinstellparameter.h"
@@ -13,7 +16,11 @@
 #include "display/displayunitsetset.h"
 #include "display/graphicsutilities.h"
 #include "platform/compat.h"
+#include "platform/iomanager.h"
 
+#include <QDateTime>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QStringList>
 #include <iterator>
 #include <new>
@@ -30,6 +37,7 @@ constexpr int COLOUR_WHITE = 0;
 constexpr int COLOUR_BLACK = 1;
 constexpr int COLOUR_RED = 2;
 constexpr int COLOUR_DARK_BLUE = 7;
+constexpr QRgb MUTED_MARK_COLOUR = 0xffff0000;
 
 // Soft-key set 3: the start menu's first field and its two text sources.
 constexpr unsigned START_MENU_SET = 3;
@@ -42,6 +50,33 @@ constexpr int UNIT_CHILD = 2;
 constexpr int TRIGGER_OFF_CHILD = 3;
 constexpr int MINUTE_VOLUME_TEXT = 3;
 constexpr int BLUETOOTH_CHILD = 2;
+constexpr int ALARM_LINE_TEXT = 0;
+constexpr int CHECK_ACTIVE_TEXT = 1;
+constexpr int CHECK_FINISHED_TEXT = 2;
+
+// Children of the measured-value fields.
+constexpr int UPPER_LIMIT_CHILD = 3;
+constexpr int LIMIT_MARK_CHILD = 4;
+constexpr int LOWER_LIMIT_CHILD = 5;
+constexpr int CO2_UNIT_CHILD = 1;
+
+// The limit-alarm symbol of the screen font.
+constexpr char16_t LIMIT_MARK = 0xE000;
+// A watch in front of the clock line.
+constexpr char16_t WATCH = 0x231A;
+
+// Flash periods of a limit and of the alarm line by the alarm's priority.
+constexpr int MEDIUM_FLASH_MS = 833;
+constexpr int HIGH_FLASH_MS = 250;
+constexpr int WARNING_FLASH_MS = 1000;
+
+// Largest rate the frequency field shows; MVe text width.
+constexpr int MAX_SHOWN_RATE = 99;
+constexpr int MVE_TEXT_LENGTH = 4;
+
+// Hundredths of vol% to hPa at normal pressure, hPa to mmHg.
+constexpr double HPA_PER_VOL_PERCENT = 1013.0;
+constexpr double MMHG_PER_HPA = 0.75006158;
 
 // Below this rate TI is set in whole seconds and shown as such; from it as the I:E ratio.
 constexpr int SECONDS_FREQUENCY = MIN_IE_FREQUENCY;
@@ -256,6 +291,8 @@ void CorvanaTransportSteuernView::updateLanguageFromRepository()
     fixedFields->updateLanguageFromRepository();
     softkeySets->updateLanguageFromRepository();
     setDisplayUnitsToBeatmungsModus();
+    checkAlarmLineTexts();
+    updateStatusLine(statusLine);
 }
 
 // --- Soft keys and emergency fields -----------------------------------------------------
@@ -496,6 +533,10 @@ void CorvanaTransportSteuernView::setDisplayUnitsToBeatmungsModus(int mode)
     const int count = startMenuActive() != 0 ? BOTTOM_ROW : int(std::size(ORDER));
 
     const auto field = [this](int id) { return getDisplayUnitByEinstellParameterID(unsigned(id)); };
+
+    // Inhalation has no measured values to show.
+    if (curveDisplay && curveDisplay->isVisible())
+        showLeftMeasureFields(mode != Modus::INHALATION);
 
     for (int i = 0; i < count; ++i) {
         const int id = ORDER[i];
@@ -758,7 +799,7 @@ void CorvanaTransportSteuernView::showSimWidget(bool show, const QString &text)
         simfield->show();
         simfield->raise();
         if (!simfield->isFlashing())
-            simfield->startFlashing(1000);
+            simfield->startFlashing(WARNING_FLASH_MS);
     } else {
         simfield->setText(QString());
         simfield->hide();
@@ -774,4 +815,463 @@ void CorvanaTransportSteuernView::hideSimWidget(bool hide)
         simfield->hide();
     else if (!simfield->text().isEmpty())
         simfield->show();
+}
+
+void CorvanaTransportSteuernView::showNotForPatientUse()
+{
+    showSimWidget(true, QStringLiteral("Not for patient use!"));
+}
+
+void CorvanaTransportSteuernView::showSimulationMode(bool show)
+{
+    showSimWidget(show, QStringLiteral("Simulation mode!"));
+}
+
+// --- Hint field -------------------------------------------------------------------------
+
+void CorvanaTransportSteuernView::showHintDisplay(bool show, const QString &text)
+{
+    AtomDisplayUnit *atu = fixedField(FIELD_HINT);
+    if (!VASSERT(atu))
+        return;
+    AtomDisplayUnit *dul = atu->getAtomDisplayUnitByID(0);
+    if (!VASSERT(dul))
+        return;
+    if (!show) {
+        atu->hide();
+        return;
+    }
+    const QFontMetrics metrics(dul->font());
+    const QSize size(metrics.horizontalAdvance(text) + TEXT_MARGIN_WIDTH,
+                     metrics.height() + TEXT_MARGIN_HEIGHT);
+    atu->resize(size);
+    dul->resize(size);
+    dul->setText(text);
+    atu->move(MODE_DISPLAY_RIGHT - size.width(), MODE_DISPLAY_TOP);
+    if (curveDisplay)
+        curveDisplay->stackUnder(atu);
+    atu->show();
+}
+
+void CorvanaTransportSteuernView::showSauerstoff100(bool show)
+{
+    showHintDisplay(show, QStringLiteral("100% O₂i"));
+}
+
+// --- Measured values --------------------------------------------------------------------
+
+void CorvanaTransportSteuernView::setMeasuredValueText(AtomDisplayUnit *label, int value)
+{
+    if (!VASSERT(label))
+        return;
+    label->setText(value < 0 ? QStringLiteral("--") : QString::number(value));
+}
+
+QMap<int, IAlarm_Basic *> CorvanaTransportSteuernView::activeLimitAlarms() const
+{
+    if (!alarmViewManager || !alarmViewManager->getAlarmList())
+        return {};
+    return alarmViewManager->getAlarmList()->getActiveLimitAlarms();
+}
+
+void CorvanaTransportSteuernView::markLimit(AtomDisplayUnit *limit, int parameterId,
+                                            const QMap<int, IAlarm_Basic *> &alarms) const
+{
+    if (!VASSERT(limit) || !VASSERT(alarmViewManager))
+        return;
+    const auto alarm = alarms.constFind(parameterId);
+    if (alarm == alarms.constEnd()) {
+        limit->stopFlashing();
+        return;
+    }
+    switch ((*alarm)->getPriority()) {
+    case Alarm::PRIO_MEDIUM:
+        limit->setFillFlashColor(alarmViewManager->getMediumColour());
+        if (!limit->isFlashing())
+            limit->startFlashing(MEDIUM_FLASH_MS);
+        break;
+    case Alarm::PRIO_HIGH:
+        limit->setFillFlashColor(alarmViewManager->getHighColour());
+        if (!limit->isFlashing())
+            limit->startFlashing(HIGH_FLASH_MS);
+        break;
+    default:
+        break;
+    }
+}
+
+void CorvanaTransportSteuernView::showLimitMark(AtomDisplayUnit *mark) const
+{
+    if (!VASSERT(mark))
+        return;
+    mark->setText(QString(QChar(LIMIT_MARK)));
+    if (!mark->isVisible() || valueOf(Set::ALARM_MUTE) == 0)
+        return;
+    // The audio pause crosses the symbol out.
+    QPixmap picture = mark->grab();
+    QPainter painter(&picture);
+    painter.setFont(mark->font());
+    painter.setPen(QColor::fromRgb(MUTED_MARK_COLOUR));
+    painter.drawText(QRect(QPoint(0, 0), mark->size()), Qt::AlignCenter, QStringLiteral("X"));
+    painter.end();
+    mark->setPixmap(picture);
+}
+
+void CorvanaTransportSteuernView::displayUnitValue(unsigned int id)
+{
+    if (!VASSERT(reducedValues))
+        return;
+    const auto limitText = [](double limit) { return QStringLiteral("%1").arg(limit, 0, 'f', 1); };
+
+    switch (id) {
+    case FIELD_VTE: {
+        AtomDisplayUnit *du = fixedField(FIELD_VTE);
+        if (!VASSERT(du))
+            return;
+        setMeasuredValueText(du->getDisplayValueItem(), roundToInt(float(reducedValues->getVte())));
+        break;
+    }
+    case FIELD_FREQUENCY: {
+        AtomDisplayUnit *du = fixedField(FIELD_FREQUENCY);
+        AtomDisplayUnit *spontaneous = fixedField(FIELD_SPONTANEOUS);
+        if (!VASSERT(du) || !VASSERT(spontaneous))
+            return;
+        const int rate = roundToInt(reducedValues->getAf());
+        int fSpontan = rate - valueOf(Set::FREQ);
+        // Fewer breaths than set leave no spontaneous part.
+        if (fSpontan < 0)
+            fSpontan = 0;
+        VASSERT(fSpontan >= 0);
+        if (rate > MAX_SHOWN_RATE || rate < 0) {
+            setMeasuredValueText(du->getDisplayValueItem(), -1);
+            setMeasuredValueText(spontaneous->getDisplayValueItem(), -1);
+        } else {
+            setMeasuredValueText(du->getDisplayValueItem(), rate);
+            setMeasuredValueText(spontaneous->getDisplayValueItem(), fSpontan);
+        }
+        const QMap<int, IAlarm_Basic *> alarms = activeLimitAlarms();
+        AtomDisplayUnit *upper = du->getAtomDisplayUnitByID(UPPER_LIMIT_CHILD);
+        markLimit(upper, Set::FSP_HIGH, alarms);
+        if (upper)
+            upper->setText(QStringLiteral("%1").arg(valueOf(Set::FSP_HIGH)));
+        showLimitMark(du->getAtomDisplayUnitByID(LIMIT_MARK_CHILD));
+        break;
+    }
+    case FIELD_MVE: {
+        AtomDisplayUnit *du = fixedField(FIELD_MVE);
+        if (!VASSERT(du))
+            return;
+        const float mve = reducedValues->getMve();
+        QString text = QStringLiteral(" -- ");
+        if (mve >= 0.0f) {
+            // Rounded to tenths first, so that 99.95 and above shows as 100, not as 100.0.
+            const int tenths = roundToInt(mve * 10.0f);
+            if (tenths >= 1000)
+                text = QString::asprintf("%d", roundToInt(mve));
+            else
+                text = QString::asprintf("%.1f", tenths / 10.0);
+        }
+        if (AtomDisplayUnit *value = du->getDisplayValueItem())
+            value->setText(text.left(MVE_TEXT_LENGTH));
+        const QMap<int, IAlarm_Basic *> alarms = activeLimitAlarms();
+        AtomDisplayUnit *lower = du->getAtomDisplayUnitByID(LOWER_LIMIT_CHILD);
+        markLimit(lower, Set::MV_LOW, alarms);
+        if (lower)
+            lower->setText(limitText(valueOf(Set::MV_LOW) / 1000.0));
+        AtomDisplayUnit *upper = du->getAtomDisplayUnitByID(UPPER_LIMIT_CHILD);
+        markLimit(upper, Set::MV_HIGH, alarms);
+        if (upper)
+            upper->setText(limitText(valueOf(Set::MV_HIGH) / 1000.0));
+        showLimitMark(du->getAtomDisplayUnitByID(LIMIT_MARK_CHILD));
+        break;
+    }
+    case FIELD_ETCO2: {
+        AtomDisplayUnit *du = fixedField(FIELD_ETCO2);
+        if (!VASSERT(du))
+            return;
+        AtomDisplayUnit *value = du->getDisplayValueItem();
+        AtomDisplayUnit *lower = du->getAtomDisplayUnitByID(LOWER_LIMIT_CHILD);
+        AtomDisplayUnit *upper = du->getAtomDisplayUnitByID(UPPER_LIMIT_CHILD);
+        if (!VASSERT(value) || !VASSERT(lower) || !VASSERT(upper))
+            return;
+        // Limits are stored in hundredths of vol%.
+        const double highHpa = valueOf(Set::ETCO2_HIGH) / 100.0 * HPA_PER_VOL_PERCENT;
+        const double lowHpa = valueOf(Set::ETCO2_LOW) / 100.0 * HPA_PER_VOL_PERCENT;
+        const auto valueText = [](float v) {
+            return v < 0.0f ? QStringLiteral("--") : QString::number(double(v), 'f', 1);
+        };
+
+        QString unitText;
+        double low = 0.0;
+        double high = 0.0;
+        bool known = true;
+        switch (valueOf(Set::CO2_UNIT)) {
+        case 0:
+            unitText = QStringLiteral("mmHg");
+            value->setText(valueText(reducedValues->getEtco2mmHg()));
+            low = lowHpa * MMHG_PER_HPA / 100.0;
+            high = highHpa * MMHG_PER_HPA / 100.0;
+            break;
+        case 1:
+            unitText = QStringLiteral("vol%");
+            value->setText(valueText(reducedValues->getEtco2Percent()));
+            low = valueOf(Set::ETCO2_LOW) / 100.0;
+            high = valueOf(Set::ETCO2_HIGH) / 100.0;
+            break;
+        case 2:
+            unitText = QStringLiteral("kPa");
+            value->setText(valueText(reducedValues->getEtco2kPa()));
+            low = lowHpa / 10.0 / 100.0;
+            high = highHpa / 10.0 / 100.0;
+            break;
+        default:
+            known = false;
+            break;
+        }
+        if (known) {
+            const QMap<int, IAlarm_Basic *> alarms = activeLimitAlarms();
+            markLimit(lower, Set::ETCO2_LOW, alarms);
+            lower->setText(limitText(low));
+            markLimit(upper, Set::ETCO2_HIGH, alarms);
+            upper->setText(limitText(high));
+            showLimitMark(du->getAtomDisplayUnitByID(LIMIT_MARK_CHILD));
+        }
+        if (valueOf(Set::CO2_PUMP_ON) == 0)
+            value->setPixmap(NoCO2P);
+        AtomDisplayUnit *unitLabel = du->getAtomDisplayUnitByID(CO2_UNIT_CHILD);
+        if (!unitLabel) {
+            VLOG_ERROR("unitLabel is NULL!");
+            break;
+        }
+        unitLabel->setText(unitText);
+        break;
+    }
+    case FIELD_O2: {
+        AtomDisplayUnit *du = fixedField(FIELD_O2);
+        if (!VASSERT(du))
+            return;
+        AtomDisplayUnit *value = du->getDisplayValueItem();
+        if (!VASSERT(value))
+            return;
+        const int o2i = roundToInt(float(reducedValues->getO2Concentration()));
+        if (o2i > 100 || o2i < 0) {
+            VLOG_ERROR("o2i is out of range, value=%d", o2i);
+            value->setText(QStringLiteral("--"));
+        } else {
+            value->setText(QString::asprintf("%3d%%", o2i));
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CorvanaTransportSteuernView::showLeftMeasureFields(bool show)
+{
+    for (unsigned id = FIELD_VTE; id <= FIELD_ETCO2; ++id)
+        displayUnitValue(id);
+    for (unsigned id : {FIELD_VTE, FIELD_FREQUENCY, FIELD_MVE, FIELD_ETCO2, FIELD_SPONTANEOUS}) {
+        AtomDisplayUnit *du = fixedField(id);
+        if (!VASSERT(du != 0))
+            continue;
+        du->setVisible(show);
+    }
+}
+
+void CorvanaTransportSteuernView::showMessfelder(bool show)
+{
+    showLeftMeasureFields(show);
+    if (AtomDisplayUnit *o2 = fixedField(FIELD_O2)) {
+        // The Bluetooth symbol stays.
+        for (AtomDisplayUnit *child : o2->getChildren()) {
+            if (show)
+                child->show();
+            else if (child->getID() != BLUETOOTH_CHILD)
+                child->hide();
+        }
+    }
+    if (curveDisplay)
+        curveDisplay->setVisible(show);
+}
+
+// --- Status line and alarm line ---------------------------------------------------------
+
+void CorvanaTransportSteuernView::updateStatusLine(CorvanaTransportSteuernView::STATUSLINE line)
+{
+    statusLine = line;
+    QString text;
+    AtomDisplayUnit *du = fixedField(FIELD_ALARM_LINE);
+    switch (line) {
+    case STATUSLINE_NONE:
+        break;
+    case STATUSLINE_TIME: {
+        if (!VASSERT(du != 0))
+            break;
+        AtomDisplayUnit *dul = du->getAtomDisplayUnitByID(MINUTE_VOLUME_TEXT);
+        if (!VASSERT(dul != 0))
+            break;
+        const double ti = roundToInt(float(valueOf(Set::TI)) / 100.0f) / 10.0;
+        const float minuteVolume
+            = calculateMinuteVolume(unsigned(valueOf(Set::FREQ)), unsigned(valueOf(Set::VT)));
+        const double mv = roundToInt(minuteVolume * 10.0f) / 10.0;
+        const QTime now = VASSERT(global::ioManager)
+            ? global::ioManager->getDateTime().toLocalTime().time()
+            : QTime(0, 0);
+        const QByteArray tiLabel = labelOf(Set::TI).toUtf8();
+        const bool volumeControlled
+            = global::datenpool && global::datenpool->isVolumeControlled(valueOf(Set::B_MODE));
+        if (volumeControlled) {
+            text = QString::asprintf(" %02d:%02d  %s = %.1f s  %s = %.1f l/min", now.hour(),
+                                     now.minute(), tiLabel.constData(), ti,
+                                     dul->text().toUtf8().constData(), mv);
+        } else if (global::datenpool && global::datenpool->isAdjustable(Set::TI)) {
+            text = QString::asprintf(" %02d:%02d   %s = %.1f s", now.hour(), now.minute(),
+                                     tiLabel.constData(), ti);
+        } else {
+            text = QString::asprintf(" %02d:%02d", now.hour(), now.minute());
+        }
+        text.prepend(QChar(WATCH));
+        break;
+    }
+    case STATUSLINE_FUNKTIONSKONTROLLE_AKTIV:
+    case STATUSLINE_FUNKTIONSKONTROLLE_BEENDET: {
+        if (!VASSERT(du != 0))
+            break;
+        AtomDisplayUnit *dul = du->getAtomDisplayUnitByID(
+            line == STATUSLINE_FUNKTIONSKONTROLLE_AKTIV ? CHECK_ACTIVE_TEXT : CHECK_FINISHED_TEXT);
+        if (!VASSERT(dul != 0))
+            break;
+        text = dul->text();
+        break;
+    }
+    default:
+        VLOG_ERROR("invalid case in switch, case=%d", int(line));
+        break;
+    }
+    setStatusLineText(text);
+}
+
+void CorvanaTransportSteuernView::setStatusLineText(const QString &text)
+{
+    statusText = text;
+    updateAlarmDisplay(false);
+}
+
+void CorvanaTransportSteuernView::updateAlarmDisplay(bool recolour)
+{
+    AtomDisplayUnit *du = fixedField(FIELD_ALARM_LINE);
+    if (!VASSERT(du != 0))
+        return;
+    AtomDisplayUnit *dul = du->getAtomDisplayUnitByID(ALARM_LINE_TEXT);
+    if (!VASSERT(dul != 0) || !VASSERT(alarmViewManager))
+        return;
+    const bool alarmShown = alarmViewManager->isAnyAlarmActive();
+
+    if (recolour) {
+        const QColor restColour = alarmViewManager->getNoAlarmColour();
+        const QColor alarmColour = alarmViewManager->getColour();
+        du->stopFlashing();
+        dul->setPenColor(colourOf(COLOUR_WHITE));
+        if (alarmShown) {
+            du->setFillFlashColor(alarmColour);
+            switch (alarmViewManager->getActiveAlarmPrio()) {
+            case Alarm::PRIO_LOW:
+                dul->setFillColor(alarmColour);
+                dul->setPenColor(colourOf(COLOUR_BLACK));
+                break;
+            case Alarm::PRIO_MEDIUM:
+                dul->setPenFlashColor(colourOf(COLOUR_BLACK));
+                dul->setFillColor(restColour);
+                du->startFlashing(MEDIUM_FLASH_MS);
+                break;
+            case Alarm::PRIO_HIGH:
+            case Alarm::PRIO_HIGH_PLUS:
+                dul->setPenFlashColor(colourOf(COLOUR_WHITE));
+                dul->setFillColor(restColour);
+                du->startFlashing(HIGH_FLASH_MS);
+                break;
+            case 0:
+                VLOG(LOG_LEVEL_FATAL, "invalid priority");
+                fatalError();
+                break;
+            default:
+                VLOG(LOG_LEVEL_FATAL, "unknown priority");
+                fatalError();
+                break;
+            }
+        } else {
+            dul->setFillColor(restColour);
+            dul->setPenColor(colourOf(COLOUR_WHITE));
+        }
+    }
+
+    dul->setText(alarmShown ? alarmViewManager->getShownAlarmString() : statusText);
+}
+
+void CorvanaTransportSteuernView::checkAlarmLineTexts()
+{
+    if (!global::repository || !global::repository->hasTranslationErrorReceiver())
+        return;
+    AlarmList *list = alarmViewManager ? alarmViewManager->getAlarmList() : nullptr;
+    if (!list)
+        return;
+    AtomDisplayUnit *du = fixedField(FIELD_ALARM_LINE);
+    if (!VASSERT(du != 0))
+        return;
+    AtomDisplayUnit *label = du->getAtomDisplayUnitByID(ALARM_LINE_TEXT);
+    if (!VASSERT(label != 0))
+        return;
+    const QFontMetrics metrics(label->font());
+    const QString language = global::datenpool ? global::datenpool->getActiveLanguage() : QString();
+    for (IAlarm_Basic *alarm : list->getAlarms()) {
+        const QString text = alarm->getLabel();
+        const int width = metrics.boundingRect(text).width();
+        if (width <= label->width())
+            continue;
+        const auto *basic = dynamic_cast<Alarm_Basic *>(alarm);
+        label->setText(text);
+        QPixmap picture = label->grab();
+        const TransErData data(language, basic ? basic->getRepositoryPath() : QString(),
+                               QStringLiteral("lengthError"),
+                               QString::number(width - label->width()), &picture);
+        global::repository->reportTranslationError(data);
+    }
+}
+
+// --- Battery ----------------------------------------------------------------------------
+
+unsigned int CorvanaTransportSteuernView::akkuPictureIdFor(const kavix_battery_info &info)
+{
+    if (info.present == 0)
+        return AKKU_DEFEKT;
+    const unsigned offset
+        = (info.statusFlags & kavix_battery_info::STATUS_CHARGING) ? AKKU_CHARGING_OFFSET : 0;
+    if (info.statusFlags & kavix_battery_info::STATUS_LOW)
+        return AKKU_00 + offset;
+    const int charge = info.relativeCharge;
+    if (charge <= 37)
+        return AKKU_20 + offset;
+    if (charge <= 62)
+        return AKKU_40 + offset;
+    if (charge <= 87)
+        return AKKU_60 + offset;
+    if (charge <= 100)
+        return AKKU_80 + offset;
+    VLOG_ERROR("battery capacity out of range, cap=%d", charge);
+    return AKKU_DEFEKT;
+}
+
+void CorvanaTransportSteuernView::updateAkkuAnzeige(const kavix_battery_info &info)
+{
+    AtomDisplayUnit *displayUnit = fixedField(FIELD_BATTERY);
+    if (!VASSERT(displayUnit != 0))
+        return;
+    const unsigned picture = akkuPictureIdFor(info);
+    // Set only on a change.
+    if (picture == lastAkkuPicture)
+        return;
+    // The picture of that id from the battery pictures (AkkuAnzeige::getAkkuAnzeigeBitMapByID,
+    // asserted "akkuBitmap != 0") is set into displayUnit here once they exist.
+    lastAkkuPicture = picture;
 }

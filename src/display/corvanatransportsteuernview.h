@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datapool/datenpool.h"
+#include "platform/kavixbatteryinfo.h"
 
 #include <QColor>
 #include <QMap>
@@ -15,6 +16,7 @@ class AtomDisplayUnit;
 class DatenReduzieren;
 class DisplayUnitSet;
 class DisplayUnitSetSet;
+class IAlarm_Basic;
 
 // The device screen: every display unit of the definition's screen layout, the setting
 // fields, the mode displays, the soft-key sets and the emergency fields. It holds no
@@ -34,6 +36,27 @@ public:
     };
     Q_ENUM(SK_BELEGUNG)
     static constexpr int NUM_SK_BELEGUNG = 5;
+
+    // What the status line shows while no alarm is shown.
+    enum STATUSLINE {
+        STATUSLINE_NONE = 0,
+        STATUSLINE_TIME = 1,
+        STATUSLINE_FUNKTIONSKONTROLLE_AKTIV = 2,
+        STATUSLINE_FUNKTIONSKONTROLLE_BEENDET = 3,
+    };
+    Q_ENUM(STATUSLINE)
+
+    // Battery pictures by id: empty, 20, 40, 60 and 80 %, the same while charging, defective.
+    enum AkkuPicture {
+        AKKU_NONE = 0,
+        AKKU_00 = 1,
+        AKKU_20 = 2,
+        AKKU_40 = 3,
+        AKKU_60 = 4,
+        AKKU_80 = 5,
+        AKKU_CHARGING_OFFSET = 5,
+        AKKU_DEFEKT = 11,
+    };
 
     static constexpr int SCREEN_WIDTH = 800;
     static constexpr int SCREEN_HEIGHT = 480;
@@ -107,7 +130,32 @@ public:
     void drawCurveValues();
     void clearCurves();
 
+    // Refreshes one measured-value field (0 Vte, 1 rate with 13, 2 MVe, 3 etCO2, 11 O2).
+    void displayUnitValue(unsigned int id);
+    // The measured values, the O2 field's texts and the curve display together.
+    void showMessfelder(bool show);
+    void updateStatusLine(CorvanaTransportSteuernView::STATUSLINE line);
+    void setStatusLineText(const QString &text);
+    // recolour false renews only the text.
+    void updateAlarmDisplay(bool recolour);
+    void updateAkkuAnzeige(const kavix_battery_info &info);
+    void showNotForPatientUse();
+    void showSimulationMode(bool show);
+    // Hides the warning field, or shows it again when it still has a text.
+    void hideSimWidget(bool hide);
+    void showHintDisplay(bool show, const QString &text);
+    void showSauerstoff100(bool show);
+
+    // A measured value as a decimal, "--" when negative.
+    static void setMeasuredValueText(AtomDisplayUnit *label, int value);
+    // The battery picture for a battery record (AkkuPicture).
+    static unsigned int akkuPictureIdFor(const kavix_battery_info &info);
+
     SK_BELEGUNG getSkBelegung() const { return skBelegung; }
+    STATUSLINE getStatusLine() const { return statusLine; }
+    QString getStatusText() const { return statusText; }
+    // The battery picture shown last, AKKU_NONE before the first record.
+    unsigned int getShownAkkuPicture() const { return lastAkkuPicture; }
     AlarmViewManager *getAlarmViewManager() const { return alarmViewManager.get(); }
     DisplayUnitSet *getFixedFields() const { return fixedFields.get(); }
     DisplayUnitSetSet *getSoftkeySets() const { return softkeySets.get(); }
@@ -128,7 +176,16 @@ private:
     // Lays out the setting fields for the mode.
     void setDisplayUnitsToBeatmungsModus(int mode);
     void showSimWidget(bool show, const QString &text);
-    void hideSimWidget(bool hide);
+    void showLeftMeasureFields(bool show);
+    // Reports the alarm texts that are wider than the alarm line.
+    void checkAlarmLineTexts();
+    // Limit parameter id to its active alarm; empty until the controller gives the list.
+    QMap<int, IAlarm_Basic *> activeLimitAlarms() const;
+    // Flashes a limit child in the colour of its parameter's active alarm.
+    void markLimit(AtomDisplayUnit *limit, int parameterId,
+                   const QMap<int, IAlarm_Basic *> &alarms) const;
+    // The limit-alarm symbol, crossed out while the audio pause is on.
+    void showLimitMark(AtomDisplayUnit *mark) const;
 
     // The controller's start-menu state; 0 while there is no controller.
     int startMenuActive() const;
@@ -152,4 +209,6 @@ private:
     QPixmap BtDisconnP;
     // Parameter id to the fill colour its field had before it was highlighted.
     std::map<int, QColor> highlighted;
+    STATUSLINE statusLine = STATUSLINE_NONE;
+    unsigned int lastAkkuPicture = AKKU_NONE;
 };

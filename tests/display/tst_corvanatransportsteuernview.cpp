@@ -1,10 +1,16 @@
 // The main view over the product definition: soft-key sets, setting fields, mode displays,
 // emergency fields and the language change, with the compiled-in font as the only font.
+#include "alarms/alarmlist.h"
 #include "alarms/alarmviewmanager.h"
 #include "app/globals.h"
+#include "control/datenreduzieren.h"
+#include "control/sensordata.h"
+#include "control/sensorinterface.h"
+#include "control/xcstatusdata.h"
 #include "datapool/datenpool.h"
 #include "datapool/einstellparameterset.h"
 #include "datapool/integereinstellparameter.h"
+#include "datapool/repositoryutilities.h"
 #include "datapool/ventilationtiming.h"
 #include "display/atomdisplayunit.h"
 #include "display/corvanatransportsteuernview.h"
@@ -13,10 +19,13 @@
 #include "display/fontcollection.h"
 #include "display/graphicsutilities.h"
 #include "support/isolatedfonts.h"
+#include "support/testalarm.h"
 #include "support/testdevice.h"
 #include "support/testmain.h"
 
+#include <QDateTime>
 #include <QImage>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -32,6 +41,67 @@ QColor colour(int id)
 QString assertion(const char *condition)
 {
     return QStringLiteral("\"Assertion \"%1\" failed.\"").arg(QLatin1String(condition));
+}
+
+// An alarm watching a limit, in the priority and state the test gives it.
+class LimitAlarm : public IAlarm_Basic
+{
+public:
+    LimitAlarm(AlarmList &list, int limit, int prio, const QString &text = QStringLiteral("alarm"))
+    {
+        limitEP = limit;
+        priority = prio;
+        displayName = text;
+        list.addAlarm(this);
+    }
+    void setActive(bool on) { active = on; }
+    void update() override { }
+    void updateLanguage() override { }
+    void reset() override { active = false; }
+};
+
+// An alarm of the definition whose text the test replaces.
+class TextAlarm : public TestAlarm
+{
+public:
+    using TestAlarm::TestAlarm;
+    void setText(const QString &text) { displayName = text; }
+};
+
+// The values of one sensor record that the measured-value fields show.
+struct Measured
+{
+    bool flowValid = true;
+    int vte = 0;
+    float af = -1.0f;
+    float mve = -1.0f;
+    bool co2Valid = true;
+    float etco2Percent = -1.0f;
+    float etco2mmHg = -1.0f;
+    float etco2kPa = -1.0f;
+    int o2 = 21;
+};
+
+int flashPeriod(AtomDisplayUnit *unit)
+{
+    const QTimer *timer = unit->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+    return timer && timer->isActive() ? timer->interval() : 0;
+}
+
+bool containsColour(const QImage &image, const QColor &wanted)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) == wanted)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool hasRedPixels(const QPixmap &picture)
+{
+    return containsColour(picture.toImage(), QColor(255, 0, 0));
 }
 
 } // namespace
@@ -79,6 +149,41 @@ private slots:
     void startMenuScreenColours_data();
     void startMenuScreenColours();
 
+    void vte_data();
+    void vte();
+    void rateAndSpontaneousPart_data();
+    void rateAndSpontaneousPart();
+    void minuteVolume_data();
+    void minuteVolume();
+    void etco2ByUnit_data();
+    void etco2ByUnit();
+    void noCo2PictureWhileThePumpIsOff();
+    void noCo2ModuleHidesTheEtco2Field();
+    void oxygen_data();
+    void oxygen();
+    void limitFlashesByPriority_data();
+    void limitFlashesByPriority();
+    void endedAlarmStopsTheFlashing();
+    void mutedLimitMark();
+    void measureFieldsShownAndHidden();
+    void statusLine_data();
+    void statusLine();
+    void statusLineInvalidCase();
+    void alarmLineColours_data();
+    void alarmLineColours();
+    void alarmLineAlternates_data();
+    void alarmLineAlternates();
+    void alarmLineWithoutRecolourKeepsItsColours();
+    void alarmLineInvalidPriorityIsFatal();
+    void batteryPicture_data();
+    void batteryPicture();
+    void batteryPictureSetOnlyOnAChange();
+    void warningField();
+    void hintField();
+    void alarmTextsTooLongAreReported();
+    void alarmTextsNotCheckedWithoutReceiver();
+    void languageChangeRebuildsTheStatusLine();
+
 private:
     int value(int id) const { return device->datenpool->getEPByID(unsigned(id))->value(); }
     void set(int id, int v) { device->datenpool->getEPByID(unsigned(id))->setValue(v); }
@@ -95,6 +200,18 @@ private:
         return unit->getAtomDisplayUnitByID(id);
     }
     void putIntoStartMenu();
+    void feed(const Measured &values);
+    QString valueText(unsigned fieldId) const
+    {
+        return field(fieldId)->getDisplayValueItem()->text();
+    }
+    // Gives the view's alarm view manager the list and shows the alarm.
+    void showAlarm(AlarmList &list, const Alarm &alarm, bool recolour = true)
+    {
+        view->getAlarmViewManager()->setAlarmList(&list);
+        view->getAlarmViewManager()->setActiveAlarm(&alarm);
+        view->updateAlarmDisplay(recolour);
+    }
 
     std::unique_ptr<TestDevice> device;
     std::unique_ptr<FontCollection> fonts;
@@ -660,6 +777,689 @@ void TestCorvanaTransportSteuernView::startMenuScreenColours()
     const QImage screen = view->grab().toImage();
     QCOMPARE(screen.size(), QSize(800, 480));
     QCOMPARE(screen.pixelColor(point), expected);
+}
+
+void TestCorvanaTransportSteuernView::feed(const Measured &values)
+{
+    DatenReduzieren *reduction = device->datenpool->getDatenReduzieren();
+    if (!device->io.getSensors()) {
+        // The test plays the board side: no simulation behind the sensor interface.
+        device->datenpool->saveXmlToo = false;
+        reduction->startXC();
+    }
+    SensorInterface *sensors = device->io.getSensors();
+    QVERIFY(sensors);
+    SyTavenData flow;
+    flow.valid = values.flowValid;
+    flow.vte = values.vte;
+    flow.af = values.af;
+    flow.mve = values.mve;
+    XcMeasuredData co2;
+    co2.valid = values.co2Valid;
+    co2.etco2Percent = values.etco2Percent;
+    co2.etco2mmHg = values.etco2mmHg;
+    co2.etco2kPa = values.etco2kPa;
+    XcStatusData status;
+    status.o2Concentration = quint8(values.o2);
+    QVERIFY(sensors->getSensorFifo().put(new SensorData(flow, co2, status, nullptr)));
+    QVERIFY(reduction->fetchNewData());
+}
+
+void TestCorvanaTransportSteuernView::vte_data()
+{
+    QTest::addColumn<bool>("flowValid");
+    QTest::addColumn<int>("vte");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("volume") << true << 450 << "450";
+    QTest::newRow("zero") << true << 0 << "0";
+    QTest::newRow("no flow sensor data") << false << 450 << "--";
+}
+
+void TestCorvanaTransportSteuernView::vte()
+{
+    QFETCH(bool, flowValid);
+    QFETCH(int, vte);
+    QFETCH(QString, text);
+    Measured values;
+    values.flowValid = flowValid;
+    values.vte = vte;
+    feed(values);
+    view->displayUnitValue(View::FIELD_VTE);
+    QCOMPARE(valueText(View::FIELD_VTE), text);
+}
+
+void TestCorvanaTransportSteuernView::rateAndSpontaneousPart_data()
+{
+    QTest::addColumn<float>("af");
+    QTest::addColumn<int>("freq");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("spontaneous");
+    QTest::newRow("15 at 12 set") << 15.0f << 12 << "15"
+                                  << "3";
+    QTest::newRow("fewer than set: no spontaneous part") << 15.0f << 20 << "15"
+                                                         << "0";
+    QTest::newRow("rounded half up") << 14.5f << 12 << "15"
+                                     << "3";
+    QTest::newRow("99 is the largest shown") << 99.4f << 12 << "99"
+                                             << "87";
+    QTest::newRow("rounding to 100") << 99.5f << 12 << "--"
+                                     << "--";
+    QTest::newRow("100") << 100.0f << 12 << "--"
+                         << "--";
+    QTest::newRow("no value") << -1.0f << 12 << "--"
+                              << "--";
+}
+
+void TestCorvanaTransportSteuernView::rateAndSpontaneousPart()
+{
+    QFETCH(float, af);
+    QFETCH(int, freq);
+    QFETCH(QString, rate);
+    QFETCH(QString, spontaneous);
+    set(Set::FREQ, freq);
+    set(Set::FSP_HIGH, 36);
+    Measured values;
+    values.af = af;
+    feed(values);
+    view->displayUnitValue(View::FIELD_FREQUENCY);
+    QCOMPARE(valueText(View::FIELD_FREQUENCY), rate);
+    QCOMPARE(valueText(View::FIELD_SPONTANEOUS), spontaneous);
+    QCOMPARE(child(field(View::FIELD_FREQUENCY), 3)->text(), QStringLiteral("36"));
+    QCOMPARE(child(field(View::FIELD_FREQUENCY), 4)->text(), QString(QChar(0xE000)));
+    // The spontaneous field is refreshed with the rate only.
+    view->displayUnitValue(View::FIELD_SPONTANEOUS);
+    QCOMPARE(valueText(View::FIELD_SPONTANEOUS), spontaneous);
+    QCOMPARE(device->io.countLines("Assertion"), 0);
+}
+
+void TestCorvanaTransportSteuernView::minuteVolume_data()
+{
+    QTest::addColumn<float>("mve");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("100.4") << 100.4f << "100";
+    QTest::newRow("100.5 rounds half up") << 100.5f << "101";
+    QTest::newRow("99.96 would be 100.0") << 99.96f << "100";
+    QTest::newRow("99.95") << 99.95f << "100";
+    QTest::newRow("99.94") << 99.94f << "99.9";
+    QTest::newRow("12.34") << 12.34f << "12.3";
+    QTest::newRow("12.35") << 12.35f << "12.4";
+    QTest::newRow("0") << 0.0f << "0.0";
+    QTest::newRow("no value") << -1.0f << " -- ";
+}
+
+void TestCorvanaTransportSteuernView::minuteVolume()
+{
+    QFETCH(float, mve);
+    QFETCH(QString, text);
+    set(Set::MV_LOW, 4200);
+    set(Set::MV_HIGH, 7850);
+    Measured values;
+    values.mve = mve;
+    feed(values);
+    view->displayUnitValue(View::FIELD_MVE);
+    QCOMPARE(valueText(View::FIELD_MVE), text);
+    QCOMPARE(child(field(View::FIELD_MVE), 5)->text(), QStringLiteral("4.2"));
+    QCOMPARE(child(field(View::FIELD_MVE), 3)->text(), QStringLiteral("7.8"));
+}
+
+void TestCorvanaTransportSteuernView::etco2ByUnit_data()
+{
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<float>("etco2");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("unitText");
+    QTest::addColumn<QString>("lower");
+    QTest::addColumn<QString>("upper");
+    // Limits 4.00 and 5.30 vol%: 30.4 and 40.3 mmHg, 4.1 and 5.4 kPa.
+    QTest::newRow("mmHg") << 0 << 38.46f << "38.5"
+                          << "mmHg"
+                          << "30.4"
+                          << "40.3";
+    QTest::newRow("vol%") << 1 << 5.06f << "5.1"
+                          << "vol%"
+                          << "4.0"
+                          << "5.3";
+    QTest::newRow("kPa") << 2 << 5.12f << "5.1"
+                         << "kPa"
+                         << "4.1"
+                         << "5.4";
+    QTest::newRow("mmHg without value") << 0 << -1.0f << "--"
+                                        << "mmHg"
+                                        << "30.4"
+                                        << "40.3";
+    QTest::newRow("kPa without value") << 2 << -1.0f << "--"
+                                       << "kPa"
+                                       << "4.1"
+                                       << "5.4";
+}
+
+void TestCorvanaTransportSteuernView::etco2ByUnit()
+{
+    QFETCH(int, unit);
+    QFETCH(float, etco2);
+    QFETCH(QString, value);
+    QFETCH(QString, unitText);
+    QFETCH(QString, lower);
+    QFETCH(QString, upper);
+    set(Set::CO2_PUMP_ON, 1);
+    set(Set::CO2_UNIT, unit);
+    set(Set::ETCO2_LOW, 400);
+    set(Set::ETCO2_HIGH, 530);
+    Measured values;
+    // Only the unit asked for carries the value.
+    values.etco2Percent = unit == 1 ? etco2 : 99.0f;
+    values.etco2mmHg = unit == 0 ? etco2 : 99.0f;
+    values.etco2kPa = unit == 2 ? etco2 : 99.0f;
+    feed(values);
+    view->displayUnitValue(View::FIELD_ETCO2);
+    AtomDisplayUnit *co2 = field(View::FIELD_ETCO2);
+    QCOMPARE(valueText(View::FIELD_ETCO2), value);
+    QCOMPARE(child(co2, 1)->text(), unitText);
+    QCOMPARE(child(co2, 5)->text(), lower);
+    QCOMPARE(child(co2, 3)->text(), upper);
+    QCOMPARE(child(co2, 4)->text(), QString(QChar(0xE000)));
+}
+
+void TestCorvanaTransportSteuernView::noCo2PictureWhileThePumpIsOff()
+{
+    set(Set::CO2_UNIT, 0);
+    set(Set::CO2_PUMP_ON, 0);
+    Measured values;
+    values.etco2mmHg = 38.0f;
+    feed(values);
+    view->displayUnitValue(View::FIELD_ETCO2);
+    AtomDisplayUnit *value = field(View::FIELD_ETCO2)->getDisplayValueItem();
+    QCOMPARE(value->pixmap().toImage(), QPixmap(":/Resources/no-co2.png").toImage());
+    QCOMPARE(child(field(View::FIELD_ETCO2), 1)->text(), QStringLiteral("mmHg"));
+
+    set(Set::CO2_PUMP_ON, 1);
+    view->displayUnitValue(View::FIELD_ETCO2);
+    QVERIFY(value->pixmap().isNull());
+    QCOMPARE(value->text(), QStringLiteral("38.0"));
+}
+
+void TestCorvanaTransportSteuernView::noCo2ModuleHidesTheEtco2Field()
+{
+    set(Set::CO2Module, 0);
+    view.reset();
+    view = std::make_unique<View>();
+    for (AtomDisplayUnit *c : field(View::FIELD_ETCO2)->getChildren())
+        QVERIFY(c->isHidden());
+    QVERIFY(child(field(View::FIELD_MVE), 1)->isVisibleTo(field(View::FIELD_MVE)));
+}
+
+void TestCorvanaTransportSteuernView::oxygen_data()
+{
+    QTest::addColumn<int>("o2");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("logged");
+    QTest::newRow("21 with a leading space") << 21 << " 21%" << 0;
+    QTest::newRow("0") << 0 << "  0%" << 0;
+    QTest::newRow("100") << 100 << "100%" << 0;
+    QTest::newRow("101 out of range") << 101 << "--" << 1;
+}
+
+void TestCorvanaTransportSteuernView::oxygen()
+{
+    QFETCH(int, o2);
+    QFETCH(QString, text);
+    QFETCH(int, logged);
+    Measured values;
+    values.o2 = o2;
+    feed(values);
+    device->io.clearRecords();
+    view->displayUnitValue(View::FIELD_O2);
+    QCOMPARE(valueText(View::FIELD_O2), text);
+    QCOMPARE(device->io.countLines(QStringLiteral("\"o2i is out of range, value=%1\"").arg(o2),
+                                   LOG_LEVEL_ERROR),
+             logged);
+}
+
+void TestCorvanaTransportSteuernView::limitFlashesByPriority_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<unsigned>("fieldId");
+    QTest::addColumn<int>("childId");
+    QTest::addColumn<int>("priority");
+    QTest::addColumn<int>("period");
+    QTest::addColumn<QColor>("flashFill");
+    QTest::newRow("medium MV_HIGH")
+        << int(Set::MV_HIGH) << unsigned(View::FIELD_MVE) << 3 << 2 << 833 << QColor(255, 255, 0);
+    QTest::newRow("high MV_LOW") << int(Set::MV_LOW) << unsigned(View::FIELD_MVE) << 5 << 3 << 250
+                                 << QColor(255, 0, 0);
+    QTest::newRow("high FSP_HIGH") << int(Set::FSP_HIGH) << unsigned(View::FIELD_FREQUENCY) << 3
+                                   << 3 << 250 << QColor(255, 0, 0);
+    QTest::newRow("medium ETCO2_LOW") << int(Set::ETCO2_LOW) << unsigned(View::FIELD_ETCO2) << 5
+                                      << 2 << 833 << QColor(255, 255, 0);
+    QTest::newRow("low leaves it alone")
+        << int(Set::MV_HIGH) << unsigned(View::FIELD_MVE) << 3 << 1 << 0 << QColor();
+    QTest::newRow("high+ leaves it alone")
+        << int(Set::ETCO2_HIGH) << unsigned(View::FIELD_ETCO2) << 3 << 4 << 0 << QColor();
+}
+
+void TestCorvanaTransportSteuernView::limitFlashesByPriority()
+{
+    QFETCH(int, limit);
+    QFETCH(unsigned, fieldId);
+    QFETCH(int, childId);
+    QFETCH(int, priority);
+    QFETCH(int, period);
+    QFETCH(QColor, flashFill);
+    set(Set::CO2_UNIT, 1);
+    AlarmList list;
+    LimitAlarm alarm(list, limit, priority);
+    alarm.setActive(true);
+    view->getAlarmViewManager()->setAlarmList(&list);
+    feed(Measured());
+    view->displayUnitValue(fieldId);
+    AtomDisplayUnit *limitChild = child(field(fieldId), childId);
+    QCOMPARE(flashPeriod(limitChild), period);
+    if (period != 0) {
+        QCOMPARE(limitChild->getFillFlashColor(), flashFill);
+        QCOMPARE(getBackgroundColor(limitChild), flashFill);
+        // A flashing limit is not restarted by the next refresh.
+        limitChild->toggleDisplay();
+        view->displayUnitValue(fieldId);
+        QVERIFY(!limitChild->getFlashPhase());
+    }
+    // The other limit of the field stays still.
+    AtomDisplayUnit *other = child(field(fieldId), childId == 3 ? 5 : 3);
+    QVERIFY(!other->isFlashing());
+}
+
+void TestCorvanaTransportSteuernView::endedAlarmStopsTheFlashing()
+{
+    AlarmList list;
+    LimitAlarm alarm(list, Set::MV_HIGH, Alarm::PRIO_MEDIUM);
+    alarm.setActive(true);
+    view->getAlarmViewManager()->setAlarmList(&list);
+    view->displayUnitValue(View::FIELD_MVE);
+    AtomDisplayUnit *upper = child(field(View::FIELD_MVE), 3);
+    QVERIFY(upper->isFlashing());
+
+    alarm.setActive(false);
+    view->displayUnitValue(View::FIELD_MVE);
+    QVERIFY(!upper->isFlashing());
+    QCOMPARE(getBackgroundColor(upper), colour(16));
+}
+
+void TestCorvanaTransportSteuernView::mutedLimitMark()
+{
+    // Ventilating: no emergency field covers the measured values.
+    view->setSkBelegung(View::SK_BEATMUNG);
+    view->showMessfelder(true);
+    AtomDisplayUnit *mark = child(field(View::FIELD_MVE), 4);
+    set(Set::ALARM_MUTE, 1);
+    view->displayUnitValue(View::FIELD_MVE);
+    QVERIFY(!mark->pixmap().isNull());
+    QVERIFY(hasRedPixels(mark->pixmap()));
+    QVERIFY(hasRedPixels(view->grab(mark->geometry().translated(field(View::FIELD_MVE)->pos()))));
+
+    set(Set::ALARM_MUTE, 0);
+    view->displayUnitValue(View::FIELD_MVE);
+    QVERIFY(mark->pixmap().isNull());
+    QCOMPARE(mark->text(), QString(QChar(0xE000)));
+    QVERIFY(!hasRedPixels(view->grab(mark->geometry().translated(field(View::FIELD_MVE)->pos()))));
+
+    // A hidden field keeps the plain symbol.
+    view->showMessfelder(false);
+    set(Set::ALARM_MUTE, 1);
+    view->displayUnitValue(View::FIELD_MVE);
+    QVERIFY(mark->pixmap().isNull());
+}
+
+void TestCorvanaTransportSteuernView::measureFieldsShownAndHidden()
+{
+    Measured values;
+    values.vte = 512;
+    feed(values);
+    AtomDisplayUnit *o2 = field(View::FIELD_O2);
+    view->showMessfelder(true);
+    for (unsigned id : {View::FIELD_VTE, View::FIELD_FREQUENCY, View::FIELD_MVE, View::FIELD_ETCO2,
+                        View::FIELD_SPONTANEOUS})
+        QVERIFY(field(id)->isVisible());
+    QCOMPARE(valueText(View::FIELD_VTE), QStringLiteral("512"));
+    for (AtomDisplayUnit *c : o2->getChildren())
+        QVERIFY(c->isVisible());
+
+    view->showMessfelder(false);
+    for (unsigned id : {View::FIELD_VTE, View::FIELD_FREQUENCY, View::FIELD_MVE, View::FIELD_ETCO2,
+                        View::FIELD_SPONTANEOUS})
+        QVERIFY(field(id)->isHidden());
+    QVERIFY(child(o2, 0)->isHidden());
+    QVERIFY(child(o2, 1)->isHidden());
+    QVERIFY(child(o2, 2)->isVisible());
+}
+
+void TestCorvanaTransportSteuernView::statusLine_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("text");
+    const QString watch = QString(QChar(0x231A));
+    QTest::newRow("none") << 0 << Modus::IPPV << QString();
+    QTest::newRow("clock, Ti and MV when volume controlled")
+        << 1 << Modus::IPPV << watch + " 04:05  Ti = 1.6 s  MV = 6.0 l/min";
+    QTest::newRow("clock and Ti when Ti is set")
+        << 1 << Modus::PCV << watch + " 04:05   Ti = 1.6 s";
+    QTest::newRow("clock alone") << 1 << Modus::CPAPASB << watch + " 04:05";
+    QTest::newRow("function check running") << 2 << Modus::IPPV << "Function check active";
+    QTest::newRow("function check finished") << 3 << Modus::IPPV << "Function check finished";
+}
+
+void TestCorvanaTransportSteuernView::statusLine()
+{
+    QFETCH(int, line);
+    QFETCH(int, mode);
+    QFETCH(QString, text);
+    device->io.setWallDateTime(QDateTime(QDate(2021, 2, 3), QTime(4, 5, 59)));
+    set(Set::B_MODE, mode);
+    set(Set::FREQ, 12);
+    set(Set::VT, 500);
+    set(Set::TI, 1550);
+    view->updateStatusLine(View::STATUSLINE(line));
+    QCOMPARE(view->getStatusLine(), View::STATUSLINE(line));
+    QCOMPARE(view->getStatusText(), text);
+    // Without an alarm the alarm line shows the status.
+    QCOMPARE(child(field(View::FIELD_ALARM_LINE), 0)->text(), text);
+    QVERIFY(!device->io.hasFailure());
+}
+
+void TestCorvanaTransportSteuernView::statusLineInvalidCase()
+{
+    view->updateStatusLine(View::STATUSLINE_FUNKTIONSKONTROLLE_AKTIV);
+    QVERIFY(!view->getStatusText().isEmpty());
+    view->updateStatusLine(View::STATUSLINE(7));
+    QCOMPARE(device->io.countLines("\"invalid case in switch, case=7\"", LOG_LEVEL_ERROR), 1);
+    QCOMPARE(view->getStatusText(), QString());
+    QCOMPARE(child(field(View::FIELD_ALARM_LINE), 0)->text(), QString());
+    QVERIFY(!device->io.hasFailure());
+}
+
+void TestCorvanaTransportSteuernView::alarmLineColours_data()
+{
+    QTest::addColumn<int>("priority");
+    QTest::addColumn<int>("period");
+    QTest::addColumn<QColor>("textFill");
+    QTest::addColumn<QColor>("textPen");
+    QTest::newRow("low: black on cyan") << 1 << 0 << QColor(0, 255, 255) << QColor(0, 0, 0);
+    QTest::newRow("medium") << 2 << 833 << QColor(80, 80, 80) << QColor(255, 255, 255);
+    QTest::newRow("high") << 3 << 250 << QColor(80, 80, 80) << QColor(255, 255, 255);
+    QTest::newRow("high+") << 4 << 250 << QColor(80, 80, 80) << QColor(255, 255, 255);
+    QTest::newRow("high++ counts as high+")
+        << 5 << 250 << QColor(80, 80, 80) << QColor(255, 255, 255);
+}
+
+void TestCorvanaTransportSteuernView::alarmLineColours()
+{
+    QFETCH(int, priority);
+    QFETCH(int, period);
+    QFETCH(QColor, textFill);
+    QFETCH(QColor, textPen);
+    view->updateStatusLine(View::STATUSLINE_FUNKTIONSKONTROLLE_AKTIV);
+    AlarmList list;
+    LimitAlarm alarm(list, -1, priority, QStringLiteral("Apnoea"));
+    alarm.setActive(true);
+    showAlarm(list, alarm);
+    AtomDisplayUnit *line = field(View::FIELD_ALARM_LINE);
+    AtomDisplayUnit *text = child(line, 0);
+    QCOMPARE(text->text(), QStringLiteral("Apnoea"));
+    QCOMPARE(flashPeriod(line), period);
+    QCOMPARE(text->getFillColor(), textFill);
+    QCOMPARE(text->getPenColor(), textPen);
+
+    // The alarm ends: white on dark grey with the status again.
+    alarm.setActive(false);
+    AlarmList none;
+    LimitAlarm quiet(none, -1, 0);
+    showAlarm(none, quiet);
+    QVERIFY(!line->isFlashing());
+    QCOMPARE(text->getFillColor(), QColor(80, 80, 80));
+    QCOMPARE(getBackgroundColor(text), QColor(80, 80, 80));
+    QCOMPARE(text->getPenColor(), QColor(255, 255, 255));
+    QCOMPARE(text->text(), view->getStatusText());
+    QVERIFY(!device->io.hasFailure());
+}
+
+void TestCorvanaTransportSteuernView::alarmLineAlternates_data()
+{
+    QTest::addColumn<int>("priority");
+    QTest::addColumn<int>("period");
+    QTest::addColumn<QColor>("flashFill");
+    QTest::addColumn<QColor>("flashPen");
+    QTest::newRow("medium: black on yellow") << 2 << 833 << QColor(255, 255, 0) << QColor(0, 0, 0);
+    QTest::newRow("high: white on red") << 3 << 250 << QColor(255, 0, 0) << QColor(255, 255, 255);
+}
+
+// The screen as the flash ticks go: the flash phase first, then the rest phase, and so on.
+void TestCorvanaTransportSteuernView::alarmLineAlternates()
+{
+    QFETCH(int, priority);
+    QFETCH(int, period);
+    QFETCH(QColor, flashFill);
+    QFETCH(QColor, flashPen);
+    AlarmList list;
+    LimitAlarm alarm(list, -1, priority, QStringLiteral("Apnoea"));
+    alarm.setActive(true);
+    showAlarm(list, alarm);
+    AtomDisplayUnit *line = field(View::FIELD_ALARM_LINE);
+    AtomDisplayUnit *text = child(line, 0);
+    QCOMPARE(flashPeriod(line), period);
+    const QPoint background(line->x() + 5, line->y() + 5);
+
+    const QColor restFill(80, 80, 80);
+    const QColor restPen(255, 255, 255);
+    for (int tick = 0; tick < 4; ++tick) {
+        const bool flash = tick % 2 == 0;
+        const QImage screen = view->grab().toImage();
+        QCOMPARE(screen.pixelColor(background), flash ? flashFill : restFill);
+        QCOMPARE(getBackgroundColor(text), flash ? flashFill : restFill);
+        QCOMPARE(getForegroundColor(text), flash ? flashPen : restPen);
+        // The text is drawn in both phases.
+        const QImage textArea = screen.copy(text->geometry().translated(line->pos()));
+        QVERIFY(containsColour(textArea, flash ? flashPen : restPen));
+        line->toggleDisplay();
+    }
+}
+
+void TestCorvanaTransportSteuernView::alarmLineWithoutRecolourKeepsItsColours()
+{
+    AlarmList list;
+    LimitAlarm low(list, -1, Alarm::PRIO_LOW, QStringLiteral("first"));
+    low.setActive(true);
+    showAlarm(list, low);
+    LimitAlarm other(list, -1, Alarm::PRIO_HIGH, QStringLiteral("second"));
+    other.setActive(true);
+    showAlarm(list, other, false);
+    AtomDisplayUnit *line = field(View::FIELD_ALARM_LINE);
+    QCOMPARE(child(line, 0)->text(), QStringLiteral("second"));
+    QVERIFY(!line->isFlashing());
+    QCOMPARE(child(line, 0)->getFillColor(), QColor(0, 255, 255));
+}
+
+void TestCorvanaTransportSteuernView::alarmLineInvalidPriorityIsFatal()
+{
+    AlarmList list;
+    LimitAlarm alarm(list, -1, 0);
+    alarm.setActive(true);
+    showAlarm(list, alarm);
+    QCOMPARE(device->io.countLines("\"invalid priority\"", LOG_LEVEL_FATAL), 1);
+    QVERIFY(device->io.hasFailure());
+}
+
+void TestCorvanaTransportSteuernView::batteryPicture_data()
+{
+    QTest::addColumn<int>("present");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<int>("charge");
+    QTest::addColumn<unsigned>("picture");
+    QTest::addColumn<int>("logged");
+    const int low = int(kavix_battery_info::STATUS_LOW);
+    const int charging = int(kavix_battery_info::STATUS_CHARGING);
+    QTest::newRow("no battery") << 0 << 0 << 73 << unsigned(View::AKKU_DEFEKT) << 0;
+    QTest::newRow("0 %") << 1 << 0 << 0 << unsigned(View::AKKU_20) << 0;
+    QTest::newRow("37 %") << 1 << 0 << 37 << unsigned(View::AKKU_20) << 0;
+    QTest::newRow("38 %") << 1 << 0 << 38 << unsigned(View::AKKU_40) << 0;
+    QTest::newRow("62 %") << 1 << 0 << 62 << unsigned(View::AKKU_40) << 0;
+    QTest::newRow("63 %") << 1 << 0 << 63 << unsigned(View::AKKU_60) << 0;
+    QTest::newRow("platform default 73 %") << 1 << 0 << 73 << unsigned(View::AKKU_60) << 0;
+    QTest::newRow("87 %") << 1 << 0 << 87 << unsigned(View::AKKU_60) << 0;
+    QTest::newRow("88 %") << 1 << 0 << 88 << unsigned(View::AKKU_80) << 0;
+    QTest::newRow("100 %") << 1 << 0 << 100 << unsigned(View::AKKU_80) << 0;
+    QTest::newRow("101 % is out of range") << 1 << 0 << 101 << unsigned(View::AKKU_DEFEKT) << 1;
+    QTest::newRow("low whatever the charge") << 1 << low << 95 << unsigned(View::AKKU_00) << 0;
+    QTest::newRow("charging 50 %") << 1 << charging << 50 << 8u << 0;
+    QTest::newRow("charging 88 %") << 1 << charging << 88 << 10u << 0;
+    QTest::newRow("charging and low") << 1 << (charging | low) << 50 << 6u << 0;
+    QTest::newRow("charging 101 %") << 1 << charging << 101 << unsigned(View::AKKU_DEFEKT) << 1;
+}
+
+void TestCorvanaTransportSteuernView::batteryPicture()
+{
+    QFETCH(int, present);
+    QFETCH(int, flags);
+    QFETCH(int, charge);
+    QFETCH(unsigned, picture);
+    QFETCH(int, logged);
+    kavix_battery_info info;
+    info.present = present;
+    info.statusFlags = quint32(flags);
+    info.relativeCharge = charge;
+    view->updateAkkuAnzeige(info);
+    QCOMPARE(view->getShownAkkuPicture(), picture);
+    QCOMPARE(device->io.countLines(
+                 QStringLiteral("\"battery capacity out of range, cap=%1\"").arg(charge),
+                 LOG_LEVEL_ERROR),
+             logged);
+    QVERIFY(!device->io.hasFailure());
+}
+
+void TestCorvanaTransportSteuernView::batteryPictureSetOnlyOnAChange()
+{
+    QCOMPARE(view->getShownAkkuPicture(), unsigned(View::AKKU_NONE));
+    view->updateAkkuAnzeige(device->io.getBatteryInfo());
+    QCOMPARE(view->getShownAkkuPicture(), unsigned(View::AKKU_60));
+    kavix_battery_info info = device->io.getBatteryInfo();
+    info.relativeCharge = 20;
+    view->updateAkkuAnzeige(info);
+    QCOMPARE(view->getShownAkkuPicture(), unsigned(View::AKKU_20));
+}
+
+void TestCorvanaTransportSteuernView::warningField()
+{
+    AtomDisplayUnit *warning = field(View::FIELD_WARNING);
+    view->showNotForPatientUse();
+    QVERIFY(warning->isVisible());
+    QCOMPARE(warning->text(), QStringLiteral("Not for patient use!"));
+    QCOMPARE(flashPeriod(warning), 1000);
+    // Dark magenta with white text, then dark magenta alone.
+    const QRect area = warning->geometry();
+    QImage flash = view->grab(area).toImage();
+    warning->toggleDisplay();
+    QImage rest = view->grab(area).toImage();
+    QCOMPARE(flash.pixelColor(2, 2), QColor(128, 0, 128));
+    QVERIFY(flash.allGray() == rest.allGray());
+    QVERIFY(flash != rest);
+    bool whiteInRest = false;
+    bool onlyMagentaInFlash = true;
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x) {
+            whiteInRest = whiteInRest || rest.pixelColor(x, y) == QColor(255, 255, 255);
+            onlyMagentaInFlash
+                = onlyMagentaInFlash && flash.pixelColor(x, y) == QColor(128, 0, 128);
+        }
+    }
+    QVERIFY(whiteInRest);
+    QVERIFY(onlyMagentaInFlash);
+
+    // Around key presses the field goes and comes back with its text.
+    view->hideSimWidget(true);
+    QVERIFY(warning->isHidden());
+    view->hideSimWidget(false);
+    QVERIFY(warning->isVisible());
+
+    view->showSimulationMode(true);
+    QCOMPARE(warning->text(), QStringLiteral("Simulation mode!"));
+    view->showSimulationMode(false);
+    QVERIFY(warning->isHidden());
+    QVERIFY(warning->text().isEmpty());
+    view->hideSimWidget(false);
+    QVERIFY(warning->isHidden());
+}
+
+void TestCorvanaTransportSteuernView::hintField()
+{
+    AtomDisplayUnit *hint = field(View::FIELD_HINT);
+    AtomDisplayUnit *text = child(hint, 0);
+    // Sized only when shown.
+    QVERIFY(hint->size().isEmpty());
+    view->showHintDisplay(true, QStringLiteral("Compressed air"));
+    QVERIFY(hint->isVisible());
+    QCOMPARE(text->text(), QStringLiteral("Compressed air"));
+    const QFontMetrics metrics(text->font());
+    const QSize size(metrics.horizontalAdvance(QStringLiteral("Compressed air")) + 30,
+                     metrics.height() + 5);
+    QCOMPARE(hint->size(), size);
+    QCOMPARE(text->size(), size);
+    QCOMPARE(hint->geometry().right() + 1, 715);
+    QCOMPARE(hint->y(), 55);
+
+    view->showSauerstoff100(true);
+    QCOMPARE(text->text(), QStringLiteral("100% O₂i"));
+    QCOMPARE(hint->geometry().right() + 1, 715);
+    view->showSauerstoff100(false);
+    QVERIFY(hint->isHidden());
+}
+
+void TestCorvanaTransportSteuernView::alarmTextsTooLongAreReported()
+{
+    QList<TransErData> reports;
+    connect(device->repository.get(), &RepositoryUtilities::translationError, this,
+            [&reports](TransErData data) {
+                QVERIFY(data.pixmap && !data.pixmap->isNull());
+                reports.append(data);
+            });
+    AlarmList list;
+    TextAlarm fits(QStringLiteral("Alarm_Flow_MVe_Hoch"), list);
+    TextAlarm tooLong(QStringLiteral("Alarm_Flow_MVe_Tief"), list);
+    const QString text = QString(40, QLatin1Char('W'));
+    tooLong.setText(text);
+    view->getAlarmViewManager()->setAlarmList(&list);
+
+    view->updateLanguageFromRepository();
+    QCOMPARE(reports.size(), 1);
+    AtomDisplayUnit *label = child(field(View::FIELD_ALARM_LINE), 0);
+    const int excess = QFontMetrics(label->font()).boundingRect(text).width() - label->width();
+    QVERIFY(excess > 0);
+    QCOMPARE(reports[0].language, device->datenpool->getActiveLanguage());
+    QCOMPARE(reports[0].key, tooLong.getRepositoryPath());
+    QCOMPARE(reports[0].error, QStringLiteral("lengthError"));
+    QCOMPARE(reports[0].detail, QString::number(excess));
+}
+
+void TestCorvanaTransportSteuernView::alarmTextsNotCheckedWithoutReceiver()
+{
+    AlarmList list;
+    TextAlarm tooLong(QStringLiteral("Alarm_Flow_MVe_Tief"), list);
+    tooLong.setText(QString(40, QLatin1Char('W')));
+    view->getAlarmViewManager()->setAlarmList(&list);
+    view->updateStatusLine(View::STATUSLINE_FUNKTIONSKONTROLLE_BEENDET);
+    device->io.clearRecords();
+    view->updateLanguageFromRepository();
+    QCOMPARE(child(field(View::FIELD_ALARM_LINE), 0)->text(), view->getStatusText());
+    QCOMPARE(device->io.lines.size(), 0);
+}
+
+void TestCorvanaTransportSteuernView::languageChangeRebuildsTheStatusLine()
+{
+    view->updateStatusLine(View::STATUSLINE_FUNKTIONSKONTROLLE_AKTIV);
+    QCOMPARE(view->getStatusText(), QStringLiteral("Function check active"));
+    QVERIFY(device->datenpool->setActiveLanguage(QStringLiteral("DE-DE")));
+    view->updateLanguageFromRepository();
+    QCOMPARE(view->getStatusLine(), View::STATUSLINE_FUNKTIONSKONTROLLE_AKTIV);
+    QCOMPARE(view->getStatusText(), QStringLiteral("Funktionskontrolle aktiv"));
+    QCOMPARE(child(field(View::FIELD_ALARM_LINE), 0)->text(),
+             QStringLiteral("Funktionskontrolle aktiv"));
 }
 
 int main(int argc, char **argv)
