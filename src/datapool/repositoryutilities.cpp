@@ -264,12 +264,17 @@ QString RepositoryUtilities::getActiveLanguageName() const
 
 bool RepositoryUtilities::reportTranslationError(const TransErData &data)
 {
-    static const QMetaMethod signal
-        = QMetaMethod::fromSignal(&RepositoryUtilities::translationError);
-    if (!isSignalConnected(signal))
+    if (!hasTranslationErrorReceiver())
         return false;
     emit translationError(data);
     return true;
+}
+
+bool RepositoryUtilities::hasTranslationErrorReceiver() const
+{
+    static const QMetaMethod signal
+        = QMetaMethod::fromSignal(&RepositoryUtilities::translationError);
+    return isSignalConnected(signal);
 }
 
 bool RepositoryUtilities::getAttribute(const QString &key, const QString &name, QString *value)

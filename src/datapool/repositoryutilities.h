@@ -66,6 +66,8 @@ public:
 
     // Emits translationError when a receiver is connected; false when none is.
     bool reportTranslationError(const TransErData &data);
+    // True while a receiver is connected to translationError.
+    bool hasTranslationErrorReceiver() const;
 
 signals:
     void translationError(TransErData data);

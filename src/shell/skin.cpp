@@ -4,8 +4,8 @@
 #include "app/globals.h"
 #include "app/logging.h"
 #include "datapool/datenpool.h"
+#include "display/corvanatransportsteuernview.h"
 #include "servicemode/cservicemode.h"
-#include "shell/blankdevicescreen.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -231,12 +231,10 @@ void Skin::switchOn()
             chooseSystemLanguage(pool, QLocale::system().name());
     }
 
-    // The normal mode's CorvanaTransportSteuernView takes the blank screen's place once it
-    // exists.
     if (serviceMode)
         device = new CServiceMode(this);
     else
-        device = new BlankDeviceScreen(this);
+        device = new CorvanaTransportSteuernView(this);
     device->move(screenRectangle.topLeft());
     device->setFocusPolicy(Qt::StrongFocus);
     device->show();

@@ -1,8 +1,8 @@
 #include "app/globals.h"
 #include "datapool/datenpool.h"
+#include "display/corvanatransportsteuernview.h"
 #include "platform/simiomanager.h"
 #include "servicemode/cservicemode.h"
-#include "shell/blankdevicescreen.h"
 #include "shell/skin.h"
 #include "support/stderrcapture.h"
 #include "support/testdevice.h"
@@ -92,7 +92,8 @@ bool globalDeviceObjectsBuilt()
 
 int deviceScreens(const Skin &skin)
 {
-    return skin.findChildren<BlankDeviceScreen *>(QString(), Qt::FindDirectChildrenOnly).size();
+    return skin.findChildren<CorvanaTransportSteuernView *>(QString(), Qt::FindDirectChildrenOnly)
+        .size();
 }
 
 int serviceModes(const Skin &skin)
