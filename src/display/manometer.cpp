@@ -12,6 +12,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
+#include <QRegion>
 #include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
@@ -146,9 +147,11 @@ void Manometer::drawNeedles(float pressure, float peak, int pmax)
     const QPoint centre(u, v);
     {
         QPainter painter(&picture);
+        // Everything is drawn inside the circle that each update clears, so no needle tip
+        // from an earlier update is left on the rim.
+        painter.setClipRegion(QRegion(dialSquare(), QRegion::Ellipse));
+        painter.fillRect(dialSquare(), background);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(background);
-        painter.drawEllipse(dialSquare());
 
         painter.setBrush(GraphicsUtilities::getColorByID(PRESSURE_COLOR));
         painter.drawPie(QRect(QPoint(u - 137, v - 137), QPoint(u + 136, v + 136)), TWELVE_O_CLOCK,

@@ -46,6 +46,7 @@ private slots:
     void sectorAndNeedles();
     void smallChangesDrawNothing();
     void peakNeedleStartsAnewWithEachInspiration();
+    void earlierNeedlesLeaveNoTrace();
     void switchedOffGaugeHidesItself();
     void dialFollowsNightMode();
 
@@ -164,6 +165,30 @@ void TestManometer::peakNeedleStartsAnewWithEachInspiration()
     const QImage image = picture();
     QCOMPARE(colorAt(image, 22.5f, 60), WHITE);
     QCOMPARE(colorAt(image, 25.0f, 60), DARK_GREEN);
+}
+
+void TestManometer::earlierNeedlesLeaveNoTrace()
+{
+    // A breath up to 50 mbar, then a new one at 5 mbar: sector and peak needle at 15 degrees.
+    tick(0.0f, true);
+    for (int mbar = 1; mbar <= 50; ++mbar)
+        tick(float(mbar));
+    tick(5.0f, true);
+    QCOMPARE(gauge->getLastPeak(), 5.0f);
+
+    const QImage image = picture();
+    int remnants = 0;
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            // Away from the centre, where the needle's width spans every angle.
+            const double radius = std::hypot(x - W / 2, H / 2 - y);
+            const double degrees = std::atan2(x - W / 2, H / 2 - y) * 180.0 / M_PI;
+            if (radius > 40.0 && degrees > 25.0 && degrees < 170.0
+                && QColor(image.pixel(x, y)) == DARK_GREEN)
+                ++remnants;
+        }
+    }
+    QCOMPARE(remnants, 0);
 }
 
 void TestManometer::switchedOffGaugeHidesItself()
