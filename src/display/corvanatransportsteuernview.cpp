@@ -11,7 +11,9 @@
 #include "datapool/integereinstellparameter.h"
 #include "datapool/repositoryutilities.h"
 #include "datapool/ventilationtiming.h"
+#include "display/akkuanzeige.h"
 #include "display/atomdisplayunit.h"
+#include "display/curvedisplay.h"
 #include "display/displayunitset.h"
 #include "display/displayunitsetset.h"
 #include "display/graphicsutilities.h"
@@ -132,7 +134,7 @@ CorvanaTransportSteuernView::CorvanaTransportSteuernView(QWidget *parent)
 {
     if (VASSERT(global::datenpool))
         reducedValues = global::datenpool->getDatenReduzieren();
-    // The battery pictures (AkkuAnzeige) are created here once they exist.
+    akkuAnzeige = std::make_unique<AkkuAnzeige>();
     Q_INIT_RESOURCE(pictures);
 
     LaryP = QPixmap(QStringLiteral(":/Resources/laryngoskop.png"));
@@ -238,7 +240,8 @@ void CorvanaTransportSteuernView::createDisplayUnits()
     if (global::datenpool)
         global::datenpool->softkeySets = softkeySets.get();
 
-    // The CurveDisplay is created here as a child of the view and moved to 180, 50.
+    curveDisplay = new CurveDisplay(this);
+    curveDisplay->move(180, 50);
 }
 
 bool CorvanaTransportSteuernView::getDisplayUnitsByKeys(DisplayUnitSet *set, const QString &key)
@@ -769,12 +772,14 @@ void CorvanaTransportSteuernView::showModusAnzeige(bool show)
 
 void CorvanaTransportSteuernView::drawCurveValues()
 {
-    // Forwards to CurveDisplay::drawCurveValues once the curve display exists.
+    if (VASSERT(curveDisplay))
+        curveDisplay->drawCurveValues();
 }
 
 void CorvanaTransportSteuernView::clearCurves()
 {
-    // Forwards to CurveDisplay::clearCurves once the curve display exists.
+    if (VASSERT(curveDisplay))
+        curveDisplay->clearCurves();
 }
 
 // --- Night mode and warning field -------------------------------------------------------
@@ -1271,7 +1276,9 @@ void CorvanaTransportSteuernView::updateAkkuAnzeige(const kavix_battery_info &in
     // Set only on a change.
     if (picture == lastAkkuPicture)
         return;
-    // The picture of that id from the battery pictures (AkkuAnzeige::getAkkuAnzeigeBitMapByID,
-    // asserted "akkuBitmap != 0") is set into displayUnit here once they exist.
+    const QPixmap *akkuBitmap = akkuAnzeige->getAkkuAnzeigeBitMapByID(picture);
+    if (!VASSERT(akkuBitmap != 0))
+        return;
+    displayUnit->setPixmap(*akkuBitmap);
     lastAkkuPicture = picture;
 }

@@ -21,6 +21,9 @@ class IAlarm_Basic;
 // The device screen: every display unit of the definition's screen layout, the setting
 // fields, the mode displays, the soft-key sets and the emergency fields. It holds no
 // ventilation logic; the controller drives it and it shows what the data pool holds.
+class AkkuAnzeige;
+class CurveDisplay;
+
 class CorvanaTransportSteuernView : public QWidget
 {
     Q_OBJECT
@@ -156,6 +159,7 @@ public:
     QString getStatusText() const { return statusText; }
     // The battery picture shown last, AKKU_NONE before the first record.
     unsigned int getShownAkkuPicture() const { return lastAkkuPicture; }
+    CurveDisplay *getCurveDisplay() const { return curveDisplay; }
     AlarmViewManager *getAlarmViewManager() const { return alarmViewManager.get(); }
     DisplayUnitSet *getFixedFields() const { return fixedFields.get(); }
     DisplayUnitSetSet *getSoftkeySets() const { return softkeySets.get(); }
@@ -193,8 +197,9 @@ private:
 
     DatenReduzieren *reducedValues = nullptr;
     std::unique_ptr<AlarmViewManager> alarmViewManager;
-    // The CurveDisplay, a child widget; null until it is built.
-    QWidget *curveDisplay = nullptr;
+    // A child widget, built with the display units.
+    CurveDisplay *curveDisplay = nullptr;
+    std::unique_ptr<AkkuAnzeige> akkuAnzeige;
     std::unique_ptr<DisplayUnitSetSet> softkeySets;
     std::unique_ptr<DisplayUnitSet> fixedFields;
     QMap<int, QString> modusTexte;

@@ -12,6 +12,7 @@
 #include "datapool/integereinstellparameter.h"
 #include "datapool/repositoryutilities.h"
 #include "datapool/ventilationtiming.h"
+#include "display/akkuanzeige.h"
 #include "display/atomdisplayunit.h"
 #include "display/corvanatransportsteuernview.h"
 #include "display/displayunitset.h"
@@ -246,6 +247,7 @@ void TestCorvanaTransportSteuernView::putIntoStartMenu()
     view->showModusAnzeige(false);
     view->setSkBelegung(View::SK_STARTMENU);
     view->hideEncoderFields();
+    view->showMessfelder(false);
     view->displayStartMenuTimeout(20);
 }
 
@@ -1327,6 +1329,10 @@ void TestCorvanaTransportSteuernView::batteryPicture()
     info.relativeCharge = charge;
     view->updateAkkuAnzeige(info);
     QCOMPARE(view->getShownAkkuPicture(), picture);
+    // The battery field shows that picture.
+    const AkkuAnzeige pictures;
+    const QPixmap shown = view->getFixedFields()->getDisplayUnitByID(12)->pixmap();
+    QCOMPARE(shown.toImage(), pictures.getAkkuAnzeigeBitMapByID(picture)->toImage());
     QCOMPARE(device->io.countLines(
                  QStringLiteral("\"battery capacity out of range, cap=%1\"").arg(charge),
                  LOG_LEVEL_ERROR),
