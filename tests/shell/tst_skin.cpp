@@ -1,4 +1,5 @@
 #include "app/globals.h"
+#include "control/link/sensorinterface.h"
 #include "datapool/datenpool.h"
 #include "display/corvanatransportsteuernview.h"
 #include "platform/simiomanager.h"
@@ -681,8 +682,12 @@ void TestSkin::operatorMenuSwitchesTheRunningDevice()
     QVERIFY(skin.deviceWidget());
     QCOMPARE(deviceScreens(skin), 1);
     QCOMPARE(serviceModes(skin), 0);
-    // The service mode's sensor interface went with it.
-    QVERIFY(!global::ioManager->getSensors());
+    // The service mode's sensor interface went with it: the controller could start its own
+    // (a second one is refused as fatal).
+    SensorInterface *sensors = global::ioManager->getSensors();
+    QVERIFY(sensors);
+    QCOMPARE(sensors->getState(), SensorService::OFF);
+    QVERIFY(!global::ioManager->hasFailure());
 }
 
 void TestSkin::operatorMenuWithDeviceOffOnlySetsTheFlag()
