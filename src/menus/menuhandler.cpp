@@ -214,8 +214,6 @@ void MenuHandler::menu_open_GERAETEDATEN()
                                            .arg(bytes[3])
                                            .arg(bytes[4])
                                            .arg(bytes[5] * 256 + bytes[6]));
-        menu->layoutItems();
-        menu->updatePosition();
     }
 
     const quint32 serial = quint32(global::datenpool->serialNumbers[DatenPool::SERIAL_DEVICE]);
@@ -228,6 +226,9 @@ void MenuHandler::menu_open_GERAETEDATEN()
         ->setLabel(checked == 0 ? QStringLiteral("--")
                                 : QDateTime::fromSecsSinceEpoch(checked).toLocalTime().toString(
                                     QStringLiteral("(yyyy-MM-dd hh:mm)")));
+    // Laid out with every line filled: the device address is wider than the menu's minimum.
+    menu->layoutItems();
+    menu->updatePosition();
 }
 
 void MenuHandler::item_activated_ALARMLIMITS(int index)
