@@ -370,6 +370,8 @@ void MenuSet::showMenu(int id, int item)
     if (!VASSERT(menu))
         return;
     handler.onShowMenu(menu, id);
+    // A temporary title may have changed the width since the menu was last placed.
+    menu->updatePosition();
     menu->show();
     if (id == MENU_NEUER_PATIENT)
         applyBodyLengthConfiguration();
