@@ -106,7 +106,8 @@ public:
     std::size_t menuCount() const { return menuMap.size(); }
 
     void openMenu(MenuSet::MENU_ENUM id, int item);
-    // Opens a double menu with the keys in its left half on that line, never in the right.
+    // Opens a double menu with the keys in its left half on that line, never in the right
+    // (the alarm limits on a held audio-pause key: their first right-hand line has no value).
     void openMenuOnLeftLine(MenuSet::MENU_ENUM id, int line);
     void showMenu(int id, int item);
     void closeAllMenus();
@@ -130,6 +131,14 @@ public:
     const QPixmap &getTestFailedPicture() const { return testFailedP; }
     const QPixmap &getTestUnknownPicture() const { return testUnknownP; }
 
+    // The controller (not built yet) owns the menu set and connects, directly:
+    // changeSkBelegung -> view setSkBelegung; menuActivity -> its menu time-out restart;
+    // modusChange -> setBeatmungsModus; audioVideoChange and checkNachtModus ->
+    // updateAudioVideo (checkNachtModus also -> view updateNachtModus); setAutoAlarmLimits,
+    // startFunktionskontrolle -> enterFunktionsKontrolle, funktionsKontrolleDone ->
+    // enterStartMenu_afterFunktionskontrolleDone, activateBeatmungsModus; and the backup
+    // handler's updateModusMenu -> highlightBackupMode. The language change reaches the
+    // menus through its updateLanguageFromRepository.
 signals:
     void changeSkBelegung(CorvanaTransportSteuernView::SK_BELEGUNG assignment);
     void menuActivity();
