@@ -402,8 +402,9 @@ void MenuSet::showMenu(int id, int item)
     if (!VASSERT(right))
         return;
     if (item >= 1) {
-        // Opened on a value: the focus starts in the right half on that line.
-        right->setParentMenuId(-1);
+        // The focus starts in the right half on that line. A pair opened on a value has no
+        // parent and goes on with the next value; otherwise a confirm returns to the left.
+        right->setParentMenuId(menu->getParentMenuId() == -1 ? -1 : id);
         openMenuId = right->getId();
         showMenu(openMenuId, item);
     } else {

@@ -84,6 +84,7 @@ private slots:
     void reReadAlarmLimits();
     void languageChangeToGerman();
     void activeLanguageAgainChangesNothing();
+    void languageUpdateShowsTheOpenMenuAgain();
     void everyReachableMenuOpensAndCloses();
     void everySubMenuLineOfTheTreeOpensItsMenu();
 
@@ -746,6 +747,31 @@ void TestMenuSet::activeLanguageAgainChangesNothing()
     QCOMPARE(changes, 0);
     QCOMPARE(rig->device.datenpool->getActiveLanguage(), QStringLiteral("EN-GB"));
     QVERIFY(!rig->menus->isAnyMenuOpen());
+}
+
+void TestMenuSet::languageUpdateShowsTheOpenMenuAgain()
+{
+    rig = ventilating();
+    rig->keys(QStringLiteral("F2 Up Up"));
+    rig->menus->updateLanguageFromRepository();
+    QCOMPARE(rig->menus->getOpenMenuId(), int(MenuSet::MENU_MAIN));
+    QCOMPARE(rig->cursor(MenuSet::MENU_MAIN), 7);
+    QCOMPARE(AtomCustomMenu::activeMenu, rig->menu(MenuSet::MENU_MAIN));
+    rig->keys(QStringLiteral("close"));
+
+    // An open left half below its title hands the focus to its right half on that line,
+    // and a confirm there returns to the left half.
+    rig->keys(QStringLiteral("F2 Down Down Return Down"));
+    QCOMPARE(rig->cursor(MenuSet::MENU_ALARMGRENZEN), 2);
+    rig->softkeys.clear();
+    rig->menus->updateLanguageFromRepository();
+    QCOMPARE(rig->menus->getOpenMenuId(), int(MenuSet::MENU_ALARMGRENZEN_RIGHT));
+    QCOMPARE(rig->cursor(MenuSet::MENU_ALARMGRENZEN_RIGHT), 2);
+    QCOMPARE(rig->softkeys, QStringList({"MENU", "VALUEMENU"}));
+    rig->keys(QStringLiteral("Return"));
+    QCOMPARE(rig->menus->getOpenMenuId(), int(MenuSet::MENU_ALARMGRENZEN));
+    QCOMPARE(rig->focus(), QStringLiteral("left"));
+    QCOMPARE(rig->fatalEntries(), 0);
 }
 
 void TestMenuSet::everyReachableMenuOpensAndCloses()
