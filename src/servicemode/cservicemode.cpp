@@ -8,9 +8,11 @@
 #include "datapool/xmldatenpool.h"
 #include "platform/bluetoothadapter.h"
 #include "servicemode/clabel.h"
+#include "servicemode/cpagefileexport.h"
 #include "servicemode/cpagepassword.h"
 #include "servicemode/cpageserialnums.h"
 #include "servicemode/cpagesettings.h"
+#include "servicemode/cpageupdate.h"
 #include "servicemode/cplainpage.h"
 #include "servicemode/cstandardview.h"
 #include "servicemode/cxcutils.h"
@@ -43,8 +45,6 @@ struct PageEntry
 // replaces its entry.
 const PageEntry PLAIN_PAGES[] = {
     {1, "Ventilation Modes", -1},
-    {2, "File Import/Export", -1},
-    {3, "Software Update", -1},
     {6, "Version Information", -1},
     {7, "Battery Info", -1},
     {8, "Module Tests", -1},
@@ -188,6 +188,8 @@ CServiceMode::~CServiceMode()
 void CServiceMode::createPages()
 {
     pages[PAGE_PASSWORD] = new CPagePassword(this, PAGE_PASSWORD, standardView);
+    pages[PAGE_FILE_EXPORT] = new CPageFileExport(this, PAGE_FILE_EXPORT, standardView);
+    pages[PAGE_UPDATE] = new CPageUpdate(this, PAGE_UPDATE, standardView);
     pages[PAGE_SETTINGS] = new CPageSettings(this, PAGE_SETTINGS, standardView);
     pages[PAGE_SERIAL_NUMBERS] = new CPageSerialNums(this, PAGE_SERIAL_NUMBERS, standardView);
     for (const PageEntry &entry : PLAIN_PAGES) {
