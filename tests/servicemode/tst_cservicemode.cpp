@@ -230,11 +230,10 @@ void TestServiceMode::everyPageHasItsTitle()
 {
     CServiceMode shell(nullptr);
     const std::pair<int, const char *> titles[] = {
-        {2, "File Import/Export"},  {3, "Software Update"},   {6, "Version Information"},
-        {7, "Battery Info"},        {8, "Module Tests"},      {10, "Final Test Procedure"},
-        {11, "Speaker and Buzzer"}, {12, "Display and LEDs"}, {13, "Temperature and Gas Props"},
-        {14, "Flow Sensors"},       {15, "CO\u2082 Sensor"},  {16, "Pressure Sensors"},
-        {17, "Bluetooth"},          {18, "Pneumatic"},
+        {6, "Version Information"},        {7, "Battery Info"},        {8, "Module Tests"},
+        {10, "Final Test Procedure"},      {11, "Speaker and Buzzer"}, {12, "Display and LEDs"},
+        {13, "Temperature and Gas Props"}, {14, "Flow Sensors"},       {15, "CO\u2082 Sensor"},
+        {16, "Pressure Sensors"},          {17, "Bluetooth"},          {18, "Pneumatic"},
     };
     for (const auto &[index, text] : titles) {
         auto *page = dynamic_cast<CPlainPage *>(shell.page(index));
@@ -243,9 +242,8 @@ void TestServiceMode::everyPageHasItsTitle()
     }
     // The pages built so far show their titles when they become current.
     const std::pair<int, const char *> builtPages[] = {
-        {0, "Password Page"},
-        {5, "User Settings"},
-        {9, "Serial Numbers"},
+        {0, "Password Page"}, {2, "File Import/Export"}, {3, "Software Update"},
+        {5, "User Settings"}, {9, "Serial Numbers"},
     };
     for (const auto &[index, text] : builtPages) {
         QVERIFY(!dynamic_cast<CPlainPage *>(shell.page(index)));

@@ -269,3 +269,14 @@ bool TestIoManager::writeDeviceFile(const QString &device, const QByteArray &con
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
         && file.write(content) == content.size();
 }
+
+QStringList TestIoManager::prepareUpdate(const QString &updateFile, int *result)
+{
+    preparedUpdates.append(updateFile);
+    if (updateProgram.isEmpty()) {
+        if (result)
+            *result = updateResult;
+        return {};
+    }
+    return updateProgram + QStringList {updateFile};
+}

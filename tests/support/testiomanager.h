@@ -135,4 +135,27 @@ private:
     QMap<QString, SerialPort> serialPorts;
     bool mountUsbResult = true;
     std::unique_ptr<QTemporaryDir> deviceRoot;
+
+    // --- Software update ---
+public:
+    bool updateByRestart() override { return restartForUpdate; }
+    // The program set by setUpdateProgram with the update file's path as its last argument;
+    // empty (and result set to the platform result) when no program is set.
+    QStringList prepareUpdate(const QString &updateFile, int *result) override;
+    void syncStorage() override { ++syncCount; }
+    void setUpdateByRestart(bool restart) { restartForUpdate = restart; }
+    void setUpdateProgram(const QStringList &programAndArguments)
+    {
+        updateProgram = programAndArguments;
+    }
+    void setUpdateResult(int result) { updateResult = result; }
+
+    // The update files handed to prepareUpdate.
+    QStringList preparedUpdates;
+    int syncCount = 0;
+
+private:
+    bool restartForUpdate = true;
+    QStringList updateProgram;
+    int updateResult = -1;
 };
