@@ -342,8 +342,7 @@ void CServiceMode::openPage(int index)
 
 void CServiceMode::exitServiceMode()
 {
-    // The XC controller is returned to its service idle state here (CXCUtils::resetXC with
-    // state 8) once the XC utilities exist.
+    CXCUtils::resetXC(SensorService::SERVICE_IDLE);
     VLOG_INFO("resetting XC and exiting servicemode.");
     saveServiceData();
     QCoreApplication::exit(0);

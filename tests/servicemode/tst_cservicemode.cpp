@@ -14,6 +14,7 @@
 #include "support/testdevice.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
+#include "support/xcresponder.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -470,7 +471,10 @@ void TestServiceMode::triggerIsNotLookedForOnceAnotherPageWasShown()
 void TestServiceMode::backspaceWhenUnlockedSavesAndExits()
 {
     setArguments({"--update"});
+    XcResponder board;
+    board.serveServiceMode(device->io);
     CServiceMode shell(nullptr);
+    QVERIFY(board.cycle());
     IntegerEinstellParameter *flow = device->datenpool->getEPByID(EinstellParameterSet::PRAEOXY);
     QVERIFY(flow);
     flow->setValue(15);
@@ -482,6 +486,10 @@ void TestServiceMode::backspaceWhenUnlockedSavesAndExits()
     QCOMPARE(loop.exec(), 0);
     QCOMPARE(device->io.countLines(QStringLiteral("\"resetting XC and exiting servicemode.\""), 1),
              1);
+    // The controller was restarted into service idle through its boot loader.
+    QCOMPARE(board.commands(), QList<quint8> {0x5B});
+    QCOMPARE(board.bootLoaderTraffic(), QByteArray(":0102001000ED\r\n:00080010E8\r\n"));
+    QCOMPARE(device->io.createdSensorStates, (QList<int> {8, 8}));
     QVERIFY(storeSaved());
     QCOMPARE(flow->value(), 0);
     QCOMPARE(device->io.stopLoggingCount, 1);
