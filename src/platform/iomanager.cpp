@@ -115,9 +115,9 @@ int IoManager::getFreeSpace(const char *)
     return DEFAULT_FREE_SPACE;
 }
 
-const char *IoManager::prepareUpdate(const char *, int *)
+QStringList IoManager::prepareUpdate(const QString &, int *)
 {
-    return nullptr;
+    return {};
 }
 
 void IoManager::syncStorage() { }

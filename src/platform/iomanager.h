@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <memory>
 
@@ -55,7 +56,10 @@ public:
     virtual QString getDataPath();
     virtual QString getUsbPath();
     virtual int getFreeSpace(const char *path);
-    virtual const char *prepareUpdate(const char *updateFile, int *result);
+    // The platform's update program for an update file: the program followed by its
+    // arguments, run without a shell. Empty when the platform has no program; result then
+    // holds the outcome (left unchanged by a platform that has none).
+    virtual QStringList prepareUpdate(const QString &updateFile, int *result);
     virtual void syncStorage();
     // The sensor interface: at most one, owned by the platform object.
     virtual SensorInterface *getSensors();

@@ -8,11 +8,13 @@
 #include "datapool/xmldatenpool.h"
 #include "platform/bluetoothadapter.h"
 #include "servicemode/clabel.h"
+#include "servicemode/cpagefileexport.h"
 #include "servicemode/cpagepassword.h"
 #include "servicemode/cpagepresetedit.h"
 #include "servicemode/cpageserialnums.h"
 #include "servicemode/cpagesettings.h"
 #include "servicemode/cpageventilationmodes.h"
+#include "servicemode/cpageupdate.h"
 #include "servicemode/cplainpage.h"
 #include "servicemode/cstandardview.h"
 #include "servicemode/cxcutils.h"
@@ -46,8 +48,6 @@ struct PageEntry
 // The pages not built yet hold their places with their titles; each page's own class
 // replaces its entry.
 const PageEntry PLAIN_PAGES[] = {
-    {2, "File Import/Export", -1},
-    {3, "Software Update", -1},
     {6, "Version Information", -1},
     {7, "Battery Info", -1},
     {8, "Module Tests", -1},
@@ -182,6 +182,8 @@ CServiceMode::~CServiceMode()
 void CServiceMode::createPages()
 {
     pages[PAGE_PASSWORD] = new CPagePassword(this, PAGE_PASSWORD, standardView);
+    pages[PAGE_FILE_EXPORT] = new CPageFileExport(this, PAGE_FILE_EXPORT, standardView);
+    pages[PAGE_UPDATE] = new CPageUpdate(this, PAGE_UPDATE, standardView);
     pages[PAGE_SETTINGS] = new CPageSettings(this, PAGE_SETTINGS, standardView);
     pages[PAGE_SERIAL_NUMBERS] = new CPageSerialNums(this, PAGE_SERIAL_NUMBERS, standardView);
     for (const PageEntry &entry : PLAIN_PAGES) {
@@ -340,8 +342,7 @@ void CServiceMode::openPage(int index)
 
 void CServiceMode::exitServiceMode()
 {
-    // The XC controller is returned to its service idle state here (CXCUtils::resetXC with
-    // state 8) once the XC utilities exist.
+    CXCUtils::resetXC(SensorService::SERVICE_IDLE);
     VLOG_INFO("resetting XC and exiting servicemode.");
     saveServiceData();
     QCoreApplication::exit(0);

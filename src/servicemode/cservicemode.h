@@ -22,6 +22,7 @@ public:
     static constexpr int PAGE_COUNT = 29;
     static constexpr int PAGE_PASSWORD = 0;
     static constexpr int PAGE_VENTILATION_MODES = 1;
+    static constexpr int PAGE_FILE_EXPORT = 2;
     static constexpr int PAGE_UPDATE = 3;
     // No page has this index; every cycle passes over it.
     static constexpr int PAGE_UNUSED = 4;

@@ -2,6 +2,7 @@
 
 #include "app/logging.h"
 #include "servicemode/cdoublelabel.h"
+#include "servicemode/cxcutils.h"
 
 #include <algorithm>
 
@@ -159,11 +160,16 @@ void CStandardPage::clearRows()
 
 void CStandardPage::showValveCurrents(bool on)
 {
-    // With on, the measured currents ("Bypass:\t%.1f mA\nInjector:\t%.1f mA", channels 6 and
-    // 7 of CXCUtils::getAverageSensors over 40 records) are written here once the XC
-    // utilities can average the test data; until then the legend stays empty.
-    Q_UNUSED(on);
-    softkeyLabels[LEGEND_ENCODER2]->setText(QString());
+    if (!on) {
+        softkeyLabels[LEGEND_ENCODER2]->setText(QString());
+        return;
+    }
+    // Without a ready controller every channel reads -1, which is shown as it is.
+    float channels[CXCUtils::SENSOR_CHANNELS];
+    CXCUtils::getAverageSensors(VALVE_CURRENT_RECORDS, channels, false);
+    softkeyLabels[LEGEND_ENCODER2]->setText(QString::asprintf(
+        "Bypass:\t%.1f mA\nInjector:\t%.1f mA", double(channels[CXCUtils::CH_BYPASS_CURRENT]),
+        double(channels[CXCUtils::CH_INJECTOR_CURRENT])));
 }
 
 void CStandardPage::controlValve(t_Valves valve, int direction)
@@ -188,8 +194,8 @@ void CStandardPage::controlValve(t_Valves valve, int direction)
         *current = 0;
     *current = std::clamp(*current, 0, VALVE_MAX_MA);
 
-    // The setpoint goes to CXCUtils::setValve (0 bypass, 1 injector, in mA) here once the XC
-    // utilities exist; it sends only changed values.
+    // Sent only when it changed, once a quick series of steps has stood still.
+    CXCUtils::setValve(valve == BYPASS_VALVE ? 0 : 1, float(*current));
 
     softkeyLabels[LEGEND_ENCODER0]->setText(
         QStringLiteral("Bypass Valve:\n%1 mA").arg(bypassCurrent));

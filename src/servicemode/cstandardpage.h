@@ -31,6 +31,8 @@ public:
     static constexpr int VALVE_FINE_STEP_MA = 1;
     static constexpr int VALVE_COARSE_STEP_MA = 10;
     static constexpr int VALVE_MAX_MA = 1000;
+    // Sensor records averaged for the measured valve currents.
+    static constexpr int VALVE_CURRENT_RECORDS = 40;
 
     // Valve setpoints in mA, shared by every page that controls the valves.
     static int bypassCurrent;

@@ -239,7 +239,7 @@ void TestPlatformLayer::deviceDefaults()
     QCOMPARE(io.readFd(3, buffer, int(sizeof buffer), 100), -1);
     QCOMPARE(io.writeFd(3, "x", 1), -1);
     int result = -1;
-    QCOMPARE(io.prepareUpdate("update.tar", &result), nullptr);
+    QVERIFY(io.prepareUpdate(QStringLiteral("update.tar"), &result).isEmpty());
     QCOMPARE(result, -1);
     QCOMPARE(io.btAdapter, nullptr);
 }

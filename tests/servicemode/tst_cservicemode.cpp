@@ -14,6 +14,7 @@
 #include "support/testdevice.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
+#include "support/xcresponder.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -230,11 +231,10 @@ void TestServiceMode::everyPageHasItsTitle()
 {
     CServiceMode shell(nullptr);
     const std::pair<int, const char *> titles[] = {
-        {2, "File Import/Export"},  {3, "Software Update"},   {6, "Version Information"},
-        {7, "Battery Info"},        {8, "Module Tests"},      {10, "Final Test Procedure"},
-        {11, "Speaker and Buzzer"}, {12, "Display and LEDs"}, {13, "Temperature and Gas Props"},
-        {14, "Flow Sensors"},       {15, "CO\u2082 Sensor"},  {16, "Pressure Sensors"},
-        {17, "Bluetooth"},          {18, "Pneumatic"},
+        {6, "Version Information"},        {7, "Battery Info"},        {8, "Module Tests"},
+        {10, "Final Test Procedure"},      {11, "Speaker and Buzzer"}, {12, "Display and LEDs"},
+        {13, "Temperature and Gas Props"}, {14, "Flow Sensors"},       {15, "CO\u2082 Sensor"},
+        {16, "Pressure Sensors"},          {17, "Bluetooth"},          {18, "Pneumatic"},
     };
     for (const auto &[index, text] : titles) {
         auto *page = dynamic_cast<CPlainPage *>(shell.page(index));
@@ -243,9 +243,8 @@ void TestServiceMode::everyPageHasItsTitle()
     }
     // The pages built so far show their titles when they become current.
     const std::pair<int, const char *> builtPages[] = {
-        {0, "Password Page"},
-        {5, "User Settings"},
-        {9, "Serial Numbers"},
+        {0, "Password Page"}, {2, "File Import/Export"}, {3, "Software Update"},
+        {5, "User Settings"}, {9, "Serial Numbers"},
     };
     for (const auto &[index, text] : builtPages) {
         QVERIFY(!dynamic_cast<CPlainPage *>(shell.page(index)));
@@ -472,7 +471,10 @@ void TestServiceMode::triggerIsNotLookedForOnceAnotherPageWasShown()
 void TestServiceMode::backspaceWhenUnlockedSavesAndExits()
 {
     setArguments({"--update"});
+    XcResponder board;
+    board.serveServiceMode(device->io);
     CServiceMode shell(nullptr);
+    QVERIFY(board.cycle());
     IntegerEinstellParameter *flow = device->datenpool->getEPByID(EinstellParameterSet::PRAEOXY);
     QVERIFY(flow);
     flow->setValue(15);
@@ -484,6 +486,10 @@ void TestServiceMode::backspaceWhenUnlockedSavesAndExits()
     QCOMPARE(loop.exec(), 0);
     QCOMPARE(device->io.countLines(QStringLiteral("\"resetting XC and exiting servicemode.\""), 1),
              1);
+    // The controller was restarted into service idle through its boot loader.
+    QCOMPARE(board.commands(), QList<quint8> {0x5B});
+    QCOMPARE(board.bootLoaderTraffic(), QByteArray(":0102001000ED\r\n:00080010E8\r\n"));
+    QCOMPARE(device->io.createdSensorStates, (QList<int> {8, 8}));
     QVERIFY(storeSaved());
     QCOMPARE(flow->value(), 0);
     QCOMPARE(device->io.stopLoggingCount, 1);

@@ -1,8 +1,12 @@
+#include "control/link/sensorinterface.h"
+#include "control/link/xctestdata.h"
 #include "servicemode/cdoublelabel.h"
 #include "servicemode/cplainpage.h"
 #include "servicemode/cstandardpage.h"
+#include "servicemode/valvehandler.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
+#include "support/xcresponder.h"
 
 namespace {
 
@@ -55,6 +59,7 @@ private slots:
     void valveSetpointStaysWithinLimits_data();
     void valveSetpointStaysWithinLimits();
     void invalidValveIsLogged();
+    void valvesGoThroughTheController();
     void pageNumber();
     void editModeRoundTrip();
     void leaveActionPutsTheHintBack();
@@ -230,6 +235,9 @@ void TestStandardPage::valveLegendBit()
     QCOMPARE(screen.view.softkeyLabels[3]->style(), 1);
     QCOMPARE(screen.view.softkeyLabels[4]->style(), 1);
     QCOMPARE(screen.view.softkeyLabels[5]->style(), 0);
+    // No controller in its service mode: the currents read -1.
+    QCOMPARE(screen.view.softkeyLabels[5]->text(),
+             QStringLiteral("Bypass:\t-1.0 mA\nInjector:\t-1.0 mA"));
     // Writing the legends leaves both setpoints as they were.
     QCOMPARE(CStandardPage::bypassCurrent, 120);
     QCOMPARE(CStandardPage::injectorCurrent, 45);
@@ -310,6 +318,41 @@ void TestStandardPage::invalidValveIsLogged()
     QCOMPARE(CStandardPage::bypassCurrent, 7);
     QCOMPARE(CStandardPage::injectorCurrent, 0);
     QVERIFY(screen.view.softkeyLabels[3]->text().isEmpty());
+}
+
+void TestStandardPage::valvesGoThroughTheController()
+{
+    TestIoManager io;
+    // Setpoints of the tests before are taken as sent, so only this test's changes go out.
+    ValveHandler::instance()->execSetValves();
+    XcResponder board;
+    board.serveServiceMode(io);
+    io.createSensors(SensorService::SERVICE_IDLE);
+    XcTestData measured;
+    measured.setWord(XcTestData::BYPASS_CURRENT, 125);
+    measured.setWord(XcTestData::INJECTOR_CURRENT, 30);
+    board.queueTestData(measured);
+    QVERIFY(board.cycle());
+
+    Screen screen;
+    screen.page.stepValve(CStandardPage::BYPASS_VALVE, 0);
+    screen.page.stepValve(CStandardPage::BYPASS_VALVE, 0);
+    ValveHandler *valves = ValveHandler::instance();
+    QCOMPARE(valves->target(0), 110);
+    QVERIFY(board.commands().isEmpty());
+
+    // The legend with the valve bit shows the currents the controller measures.
+    screen.page.setSoftkeyLegend(15);
+    QCOMPARE(screen.view.softkeyLabels[5]->text(),
+             QStringLiteral("Bypass:\t12.5 mA\nInjector:\t3.0 mA"));
+
+    // Sent once the steps have stood still: 11 mA in the upper half of the argument.
+    auto *delay = valves->findChild<QTimer *>(QStringLiteral("valveDelayTimer"));
+    QVERIFY(delay && delay->isActive());
+    delay->stop();
+    QVERIFY(QMetaObject::invokeMethod(delay, "timeout"));
+    QCOMPARE(board.commandBytes(), QList<QByteArray> {QByteArray("\x02\x00\x6E\x00\x00", 5)});
+    io.deleteSensors();
 }
 
 void TestStandardPage::pageNumber()

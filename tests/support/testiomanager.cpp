@@ -146,6 +146,7 @@ void TestIoManager::clearRecords()
     dateTimes.clear();
     usbMounts.clear();
     openedPorts.clear();
+    createdSensorStates.clear();
     deviceFailures = 0;
     standbyCount = 0;
     powerOffCount = 0;
@@ -214,11 +215,14 @@ int TestIoManager::openFd(const char *device, int baudRate)
         ::close(it->systemFd);
     if (it->peerFd >= 0)
         ::close(it->peerFd);
+    const int opens = it->opens + 1;
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
         *it = SerialPort();
+        it->opens = opens;
         return -1;
     }
+    it->opens = opens;
     it->systemFd = fds[0];
     it->peerFd = fds[1];
     return it->systemFd;
@@ -268,4 +272,26 @@ bool TestIoManager::writeDeviceFile(const QString &device, const QByteArray &con
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
         && file.write(content) == content.size();
+}
+
+QStringList TestIoManager::prepareUpdate(const QString &updateFile, int *result)
+{
+    preparedUpdates.append(updateFile);
+    if (updateProgram.isEmpty()) {
+        if (result)
+            *result = updateResult;
+        return {};
+    }
+    return updateProgram + QStringList {updateFile};
+}
+
+SensorInterface *TestIoManager::createSensors(SensorService::State state)
+{
+    const bool existed = getSensors() != nullptr;
+    SensorInterface *sensors = IoManager::createSensors(state);
+    if (!existed && sensors) {
+        createdSensorStates.append(int(state));
+        ++sensorsCreated;
+    }
+    return sensors;
 }

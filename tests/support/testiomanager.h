@@ -111,6 +111,8 @@ public:
     // speaks through the other (serialPeer); any other device fails to open.
     void addSerialPort(const QString &device) { serialPorts.insert(device, SerialPort()); }
     int serialPeer(const QString &device) const { return serialPorts.value(device).peerFd; }
+    // How often the device was opened in the platform's life (never cleared).
+    int serialOpenCount(const QString &device) const { return serialPorts.value(device).opens; }
     bool peerWrite(const QString &device, const QByteArray &data);
     // What the system wrote, waiting up to timeoutMs for the first byte.
     QByteArray peerRead(const QString &device, int timeoutMs = 0);
@@ -131,8 +133,44 @@ private:
     {
         int systemFd = -1;
         int peerFd = -1;
+        int opens = 0;
     };
     QMap<QString, SerialPort> serialPorts;
     bool mountUsbResult = true;
     std::unique_ptr<QTemporaryDir> deviceRoot;
+
+    // --- Software update ---
+public:
+    bool updateByRestart() override { return restartForUpdate; }
+    // The program set by setUpdateProgram with the update file's path as its last argument;
+    // empty (and result set to the platform result) when no program is set.
+    QStringList prepareUpdate(const QString &updateFile, int *result) override;
+    void syncStorage() override { ++syncCount; }
+    void setUpdateByRestart(bool restart) { restartForUpdate = restart; }
+    void setUpdateProgram(const QStringList &programAndArguments)
+    {
+        updateProgram = programAndArguments;
+    }
+    void setUpdateResult(int result) { updateResult = result; }
+
+    // The update files handed to prepareUpdate.
+    QStringList preparedUpdates;
+    int syncCount = 0;
+
+private:
+    bool restartForUpdate = true;
+    QStringList updateProgram;
+    int updateResult = -1;
+
+    // --- Sensor interfaces ---
+public:
+    SensorInterface *createSensors(SensorService::State state) override;
+    // The state of every sensor interface created, in order.
+    QList<int> createdSensorStates;
+    // Interfaces created in the platform's life (never cleared): a scripted board tells a new
+    // interface from the one it served before by it, as a new one may take the old address.
+    int sensorGeneration() const { return sensorsCreated; }
+
+private:
+    int sensorsCreated = 0;
 };

@@ -3,6 +3,7 @@
 #include "control/link/recordchain.h"
 #include "control/link/xccommandack.h"
 #include "control/link/xcstatusdata.h"
+#include "control/link/xctestdata.h"
 
 SensorData::SensorData(const SyTavenData &syTaven, const XcMeasuredData &co2,
                        const XcStatusData &status, XcCommandAck *ack)
@@ -22,6 +23,5 @@ SensorData::~SensorData()
 {
     deleteChain(next);
     delete cmdAck;
-    // The test-data record is deleted here once XcTestData (service mode) exists; no record
-    // of the normal road carries one.
+    delete xcDataPruef;
 }

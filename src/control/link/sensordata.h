@@ -31,6 +31,7 @@ public:
     bool expirationStart = false;
     bool inspirationStart = false;
     XcCommandAck *cmdAck = nullptr;
+    // The controller's test data in its service states; null on the normal road.
     XcTestData *xcDataPruef = nullptr;
     SensorData *next = nullptr;
 };

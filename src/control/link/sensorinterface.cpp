@@ -74,6 +74,18 @@ void SensorInterface::setGaTime(int ms)
     gaTime = ms;
 }
 
+void SensorInterface::setError(int value)
+{
+    QMutexLocker locker(&mutex);
+    error = value;
+}
+
+int SensorInterface::getGaTime()
+{
+    QMutexLocker locker(&mutex);
+    return gaTime;
+}
+
 AlarmSharedData *fetchAlarmSharedData()
 {
     if (!global::ioManager)

@@ -44,6 +44,9 @@ public:
     void setState(Service::State newState);
     int getError();
     void setGaTime(int ms);
+    // The board side's half: it reports its result value and reads the GA test's duration.
+    void setError(int value);
+    int getGaTime();
 
 private:
     XCCmdManager cmdManager;

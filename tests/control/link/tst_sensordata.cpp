@@ -3,8 +3,11 @@
 #include "control/link/xccmdmanager.h"
 #include "control/link/xccommandack.h"
 #include "control/link/xcstatusdata.h"
+#include "control/link/xctestdata.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
+
+#include <cstring>
 
 class TestSensorData : public QObject
 {
@@ -15,6 +18,8 @@ private slots:
     void keepsAcknowledgement();
     void initialBlocks();
     void deletingTheHeadDeletesTheChain();
+    void testDataFields_data();
+    void testDataFields();
 
 private:
     TestIoManager platform;
@@ -90,14 +95,17 @@ void TestSensorData::initialBlocks()
 
 void TestSensorData::deletingTheHeadDeletesTheChain()
 {
-    // A full queue's worth of records, each with an acknowledgement; the sanitizer build
-    // reports any record or acknowledgement left behind.
+    // A full queue's worth of records, each with an acknowledgement and every other one with
+    // test data, as in the service states; the sanitizer build reports anything left behind.
     NonBlockingFifo<SensorData> fifo(150);
     for (int i = 0; i < 150; ++i) {
         XcStatusData status;
         status.pressure = qint16(i);
-        QVERIFY(fifo.put(
-            new SensorData(SyTavenData(), XcMeasuredData(), status, new XcCommandAck(quint8(i)))));
+        auto *record
+            = new SensorData(SyTavenData(), XcMeasuredData(), status, new XcCommandAck(quint8(i)));
+        if (i % 2 == 0)
+            record->xcDataPruef = new XcTestData();
+        QVERIFY(fifo.put(record));
     }
     SensorData *head = fifo.takeAll();
     QVERIFY(head);
@@ -109,6 +117,67 @@ void TestSensorData::deletingTheHeadDeletesTheChain()
     QCOMPARE(length, 150);
     delete head;
     QVERIFY(fifo.isEmpty());
+}
+
+void TestSensorData::testDataFields_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("value");
+
+    // Little-endian words; signed fields keep their sign.
+    QTest::newRow("internal flow") << 2 << QByteArray("\x34\x12", 2) << 0x1234;
+    QTest::newRow("molar mass") << 4 << QByteArray("\x20\x71", 2) << 28960;
+    QTest::newRow("valve type") << 6 << QByteArray("\xFE", 1) << -2;
+    QTest::newRow("O2") << 7 << QByteArray("\xC8", 1) << 200;
+    QTest::newRow("gas temperature") << 8 << QByteArray("\xF1\xFF", 2) << -15;
+    QTest::newRow("second gas temperature") << 10 << QByteArray("\xEB\x00", 2) << 235;
+    QTest::newRow("device temperature") << 12 << QByteArray("\xFB", 1) << -5;
+    QTest::newRow("input pressure") << 14 << QByteArray("\xA0\xFF", 2) << 0xFFA0;
+    QTest::newRow("valve pressure") << 16 << QByteArray("\x0C\x03", 2) << 780;
+    QTest::newRow("PEEP pressure") << 18 << QByteArray("\x00\x80", 2) << -32768;
+    QTest::newRow("device pressure") << 20 << QByteArray("\x06\xFF", 2) << -250;
+    QTest::newRow("patient pressure") << 22 << QByteArray("\xDC\x05", 2) << 1500;
+    QTest::newRow("atmospheric pressure") << 24 << QByteArray("\xF5\x03", 2) << 1013;
+    QTest::newRow("bypass current") << 26 << QByteArray("\x10\x27", 2) << 10000;
+    QTest::newRow("injector current") << 28 << QByteArray("\x7D\x00", 2) << 125;
+    QTest::newRow("3.3 V") << 30 << QByteArray("\xE4\x0C", 2) << 3300;
+    QTest::newRow("5 V") << 32 << QByteArray("\x88\x13", 2) << 5000;
+    QTest::newRow("6.5 V") << 34 << QByteArray("\x64\x19", 2) << 6500;
+    QTest::newRow("9-15 V") << 36 << QByteArray("\xE0\x2E", 2) << 12000;
+    QTest::newRow("status code") << 38 << QByteArray("\x07", 1) << 7;
+    QTest::newRow("packet counter") << 40 << QByteArray("\xFF\xFF", 2) << 65535;
+}
+
+void TestSensorData::testDataFields()
+{
+    QFETCH(int, offset);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, value);
+
+    XcTestData data;
+    std::memcpy(data.bytes + offset, bytes.constData(), size_t(bytes.size()));
+    const int fields[][2] = {
+        {2, data.internalFlow()},         {4, data.molarMass()},       {6, data.valveType()},
+        {7, data.o2Concentration()},      {8, data.gasTemperature()},  {10, data.gasTemperature2()},
+        {12, data.deviceTemperature()},   {14, data.inputPressure()},  {16, data.valvePressure()},
+        {18, data.peepPressure()},        {20, data.devicePressure()}, {22, data.patientPressure()},
+        {24, data.atmosphericPressure()}, {26, data.bypassCurrent()},  {28, data.injectorCurrent()},
+        {30, data.supplyVoltage(0)},      {32, data.supplyVoltage(1)}, {34, data.supplyVoltage(2)},
+        {36, data.supplyVoltage(3)},      {38, data.statusCode()},     {40, data.packetCounter()},
+    };
+    // The field at the offset reads the value; every other field still reads 0.
+    for (const auto &[fieldOffset, fieldValue] : fields)
+        QCOMPARE(fieldValue, fieldOffset == offset ? value : 0);
+
+    // The writers put the same bytes.
+    XcTestData written;
+    if (bytes.size() == 2)
+        written.setWord(offset, quint16(value));
+    else
+        written.setByte(offset, quint8(value));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(written.bytes), XcTestData::SIZE),
+             QByteArray(reinterpret_cast<const char *>(data.bytes), XcTestData::SIZE));
 }
 
 CORVANA_TEST_MAIN(TestSensorData)
