@@ -3,6 +3,7 @@
 #include "alarms/alarmlist.h"
 #include "alarms/alarmmanager.h"
 #include "alarms/alarmviewmanager.h"
+#include "alarms/ialarm_basic.h"
 #include "app/errormessages.h"
 #include "app/globals.h"
 #include "app/logging.h"
@@ -14,9 +15,12 @@
 #include "datapool/datenpool.h"
 #include "datapool/einstellparameterset.h"
 #include "datapool/integereinstellparameter.h"
+#include "datapool/opmodesettings.h"
 #include "datapool/ventilationtiming.h"
 #include "display/screenshot.h"
 #include "display/ticker.h"
+#include "menus/advancedmenu.h"
+#include "menus/atomcustommenuitem.h"
 #include "missions/filemanager.h"
 #include "missions/mission.h"
 #include "platform/bluetoothadapter.h"
@@ -32,9 +36,11 @@ namespace {
 using Set = EinstellParameterSet;
 using View = CorvanaTransportSteuernView;
 
-// Device configuration bits of OPMODESETTINGS.
-constexpr int OPMODE_HYGIENE_FILTER = 2;
-constexpr int OPMODE_EMERGENCY_BILEVEL = 16;
+// Background colours of the alarm-limit menu lines by the limit alarm's priority.
+constexpr int LIMIT_COLOUR_NONE = 0;
+constexpr int LIMIT_COLOUR_HIGH = 2;
+constexpr int LIMIT_COLOUR_LOW = 8;
+constexpr int LIMIT_COLOUR_MEDIUM = 12;
 
 // Measured-value fields refreshed once a second, in this order.
 constexpr unsigned MEASURED_VALUE_FIELDS[] = {
@@ -87,32 +93,18 @@ bool simulationFlag()
     return global::datenpool && global::datenpool->saveXmlToo;
 }
 
-// The device-configuration helpers of the menu set take the place of these two once they
-// are shared.
-bool opModeSettingSet(int mask)
-{
-    return (valueOf(Set::OPMODESETTINGS) & mask) != 0;
-}
-
-int hygieneFilterPercent()
-{
-    const int percent
-        = 100 - valueOf(Set::HygFilter_s) * 100 / CorvanaTransportSteuernProcess::HYG_FILTER_LIFE_S;
-    return percent < 0 ? 0 : percent;
-}
-
 } // namespace
 
 CorvanaTransportSteuernProcess::CorvanaTransportSteuernProcess(CorvanaTransportSteuernView *view)
     : QObject(view)
     , view(view)
+    , menuSet(view)
 {
     // 1. The data reduction, the view and the members that work on the view.
     if (VASSERT(global::datenpool))
         datenReduzieren = global::datenpool->getDatenReduzieren();
     VASSERT(datenReduzieren != 0);
-    // The menu set is constructed here on the view; the encoder preview follows the
-    // alarm-menu timer.
+    // The encoder preview is constructed here on the view.
     screenshot = std::make_unique<Screenshot>(view);
 
     // 2. Alarm LED off; every device key reaches the controller first.
@@ -147,10 +139,28 @@ CorvanaTransportSteuernProcess::CorvanaTransportSteuernProcess(CorvanaTransportS
         VASSERT(connect(global::ioManager, &IoManager::command, this,
                         &CorvanaTransportSteuernProcess::socketServerEvent, Qt::DirectConnection));
     }
-    // The menu set's signals are connected here: activateBeatmungsModus, changeSkBelegung
-    // (to the view), menuActivity, modusChange, audioVideoChange, checkNachtModus (also to
-    // the view's night mode), setAutoAlarmLimits, startFunktionskontrolle and
-    // funktionsKontrolleDone.
+    VASSERT(connect(&menuSet, &MenuSet::activateBeatmungsModus, this,
+                    &CorvanaTransportSteuernProcess::activateBeatmungsModus, Qt::DirectConnection));
+    VASSERT(connect(&menuSet, &MenuSet::changeSkBelegung, view,
+                    &CorvanaTransportSteuernView::setSkBelegung, Qt::DirectConnection));
+    VASSERT(connect(&menuSet, &MenuSet::menuActivity, this,
+                    &CorvanaTransportSteuernProcess::restartMenuTimer, Qt::DirectConnection));
+    VASSERT(connect(&menuSet, &MenuSet::modusChange, this,
+                    &CorvanaTransportSteuernProcess::setBeatmungsModus, Qt::DirectConnection));
+    VASSERT(connect(&menuSet, &MenuSet::audioVideoChange, this,
+                    &CorvanaTransportSteuernProcess::updateAudioVideo, Qt::DirectConnection));
+    VASSERT(connect(&menuSet, &MenuSet::checkNachtModus, this,
+                    &CorvanaTransportSteuernProcess::updateAudioVideo, Qt::DirectConnection));
+    VASSERT(connect(&menuSet, &MenuSet::setAutoAlarmLimits, this,
+                    &CorvanaTransportSteuernProcess::setAutoAlarmLimits, Qt::DirectConnection));
+    VASSERT(connect(&menuSet, &MenuSet::startFunktionskontrolle, this,
+                    &CorvanaTransportSteuernProcess::enterFunktionsKontrolle,
+                    Qt::DirectConnection));
+    VASSERT(connect(&menuSet, &MenuSet::funktionsKontrolleDone, this,
+                    &CorvanaTransportSteuernProcess::enterStartMenu_afterFunktionskontrolleDone,
+                    Qt::DirectConnection));
+    VASSERT(connect(&menuSet, &MenuSet::checkNachtModus, view,
+                    &CorvanaTransportSteuernView::updateNachtModus, Qt::DirectConnection));
     if (global::datenpool) {
         VASSERT(connect(global::datenpool, &DatenPool::languageChanged, this,
                         &CorvanaTransportSteuernProcess::updateLanguageFromRepository,
@@ -162,8 +172,9 @@ CorvanaTransportSteuernProcess::CorvanaTransportSteuernProcess(CorvanaTransportS
         VASSERT(connect(backup, &BackupModeHandler::updateModusDisplayUnit, view,
                         qOverload<>(&CorvanaTransportSteuernView::setDisplayUnitsToBeatmungsModus),
                         Qt::DirectConnection));
-        // updateModusMenu goes to the menu set's highlightBackupMode and stopPreview to the
-        // encoder preview's stop once both exist.
+        VASSERT(connect(backup, &BackupModeHandler::updateModusMenu, &menuSet,
+                        &MenuSet::highlightBackupMode, Qt::DirectConnection));
+        // stopPreview goes to the encoder preview's stop here.
     }
     if (IntegerEinstellParameter *p = parameter(Set::CO2_PUMP_ON))
         VASSERT(connect(p, &IntegerEinstellParameter::parameterChanged, this,
@@ -320,8 +331,10 @@ void CorvanaTransportSteuernProcess::timer(int id)
         break;
     case MENU_TICKER:
         menuTicker->stop();
-        // The menu time-out closes all menus here when a menu other than the function-check
-        // summary (26) is open and the start menu is not active.
+        // The function-check summary and the start menu wait for the user.
+        if (menuSet.isAnyMenuOpen() && menuSet.getOpenMenuId() != MenuSet::MENU_FK_ZUSAMMENFASSUNG
+            && startMenuActive == 0)
+            menuSet.closeAllMenus();
         break;
     default:
         VLOG(LOG_LEVEL_FATAL, "UNKNOWN Timer event received...");
@@ -362,7 +375,7 @@ void CorvanaTransportSteuernProcess::curveTick()
     if (curveTickCounter == TICKS_PER_SECOND || curveTickCounter >= TICKS_PER_TWO_SECONDS) {
         if (curveTickCounter >= TICKS_PER_TWO_SECONDS) {
             curveTickCounter = 0;
-            if (opModeSettingSet(OPMODE_HYGIENE_FILTER) && valueOf(Set::O2) < 100
+            if (isOpModeSettingSet(OpModeSettings::HYGIENE_FILTER) && valueOf(Set::O2) < 100
                 && isVentilating(datenReduzieren->getPhase()))
                 setValueOf(Set::HygFilter_s,
                            valueOf(Set::HygFilter_s) + valueOf(Set::HygFilterWear));
@@ -391,9 +404,9 @@ void CorvanaTransportSteuernProcess::curveTick()
 
         refreshMeasuredValues();
 
-        // The function-check summary (menu 26) keeps the status line as it is once the
-        // menu set tells which menu is open.
-        if (!funktionsKontrolleActive && startMenuActive == 0)
+        // The function-check summary keeps its status line.
+        if (!funktionsKontrolleActive && startMenuActive == 0
+            && menuSet.getOpenMenuId() != MenuSet::MENU_FK_ZUSAMMENFASSUNG)
             view->updateStatusLine(View::STATUSLINE_TIME);
     }
 
@@ -513,10 +526,41 @@ void CorvanaTransportSteuernProcess::alarmTick()
         view->updateAlarmDisplay(changed);
     }
 
-    if (alarmManager->takeAlarmChanged()) {
-        // The alarm-limit menus are coloured here: every line of menu 20 with a setting and
-        // the line at the same index of menu 1 get the background of the active limit
-        // alarm's priority (12 medium, 8 low, 2 high and above, 0 none) and are repainted.
+    if (alarmManager->takeAlarmChanged())
+        markAlarmLimitLines(list->getActiveLimitAlarms());
+}
+
+void CorvanaTransportSteuernProcess::markAlarmLimitLines(const QMap<int, IAlarm_Basic *> &alarms)
+{
+    AdvancedMenu *limits = menuSet.getMenu(MenuSet::MENU_ALARMGRENZEN_RIGHT);
+    AdvancedMenu *names = menuSet.getMenu(MenuSet::MENU_ALARMGRENZEN);
+    if (!limits || !names)
+        return;
+    for (std::size_t i = 0; i < limits->getItemCount(); ++i) {
+        AtomCustomMenuItem *line = limits->getItem(i);
+        if (!line || line->getParameterID() < 0)
+            continue;
+        int colour = LIMIT_COLOUR_NONE;
+        const auto alarm = alarms.constFind(line->getParameterID());
+        if (alarm != alarms.constEnd()) {
+            switch ((*alarm)->getPriority()) {
+            case Alarm::PRIO_MEDIUM:
+                colour = LIMIT_COLOUR_MEDIUM;
+                break;
+            case Alarm::PRIO_LOW:
+                colour = LIMIT_COLOUR_LOW;
+                break;
+            default:
+                colour = LIMIT_COLOUR_HIGH;
+                break;
+            }
+        }
+        line->setBackgroundOverride(colour);
+        limits->updateItem(i);
+        if (i < names->getItemCount()) {
+            names->getItem(i)->setBackgroundOverride(colour);
+            names->updateItem(i);
+        }
     }
 }
 
@@ -620,9 +664,14 @@ void CorvanaTransportSteuernProcess::stopNotfalltastenPressedTwiceTimer()
 
 void CorvanaTransportSteuernProcess::openAlarmMenu()
 {
-    // The 1-s hold of the audio-pause key opens the alarm-limit menu (1) on its line 1 here
-    // and undoes the pause toggle of the key press ("no open menu expected" while the start
-    // menu is active or a menu is open).
+    if (startMenuActive || menuSet.isAnyMenuOpen()) {
+        VLOG_ERROR("no open menu expected");
+        return;
+    }
+    // On the left half: line 1 of the right half has no value.
+    menuSet.openMenuOnLeftLine(MenuSet::MENU_ALARMGRENZEN, 1);
+    // The key press that began the hold toggled the audio pause.
+    toggleAudioPause();
 }
 
 void CorvanaTransportSteuernProcess::restartMenuTimer()
@@ -678,9 +727,9 @@ void CorvanaTransportSteuernProcess::enterStartMenu(START_MENU_TYPE enterType)
         stopSauerstoff100();
         startMenuCountDown.invalidate();
         startMenuActive = 1;
-        // The menu set learns that the start menu is active here.
+        menuSet.setStartMenuActive(true);
         view->showModusAnzeige(false);
-        // All menus are closed here.
+        menuSet.closeAllMenus();
         view->setSkBelegung(View::SK_STARTMENU);
         view->hideEncoderFields();
         view->showMessfelder(false);
@@ -745,9 +794,10 @@ void CorvanaTransportSteuernProcess::leaveStartMenu(bool continueLastMission)
     startAudioPause();
 
     startMenuActive = 0;
-    // The menu set learns that the start menu ended here.
+    menuSet.setStartMenuActive(false);
     stopStartMenuCountDown();
-    // All menus are closed here (which brings the ventilation soft keys).
+    // With no menu open this brings the soft keys of ventilation.
+    menuSet.closeAllMenus();
     if (view) {
         view->showMessfelder(true);
         view->setDisplayUnitsToBeatmungsModus();
@@ -849,7 +899,7 @@ void CorvanaTransportSteuernProcess::applyBeatmungsModus(int mode, bool usePrese
         backup.presetBackupParameters(group);
     } else if (backup.restoreOldMode(mode)) {
         pool->endPreview(false);
-        // All menus are closed here.
+        menuSet.closeAllMenus();
         return;
     }
 
@@ -925,8 +975,8 @@ void CorvanaTransportSteuernProcess::setAutoAlarmLimits()
 
 bool CorvanaTransportSteuernProcess::filterDue()
 {
-    if (opModeSettingSet(OPMODE_HYGIENE_FILTER))
-        return hygieneFilterPercent() < 1;
+    if (isOpModeSettingSet(OpModeSettings::HYGIENE_FILTER))
+        return getHygFilterPercent() < 1;
     if (!global::datenpool || !global::ioManager)
         return false;
     const qint64 now = global::ioManager->getDateTime().toSecsSinceEpoch();
@@ -969,14 +1019,38 @@ void CorvanaTransportSteuernProcess::leaveFunktionsKontrolle(bool xcDone, bool s
     if (silent)
         return;
 
-    // The result record of the menu set (keypad, SyTaven, hose system, sensors, pneumatics,
-    // filter: 2 good, 1 failed, 0 not tested) is filled here: keypad by the key test, the
-    // filter by filterDue, and with xcDone the four XC items by their fault numbers (the
-    // leak test failing SyTaven outside the simulation).
-    if (!xcDone && VASSERT(datenReduzieren))
+    const auto judged
+        = [](bool failed) { return failed ? MenuSet::FKT_FAILED : MenuSet::FKT_PASSED; };
+    MenuSet::FktStatus result;
+    // The key test's result (passed when every key was pressed) goes into Keypad here.
+    result.Filter = judged(filterDue());
+    if (xcDone) {
+        if (VASSERT(datenReduzieren)) {
+            const auto reported = [this](const std::vector<int> &faults) {
+                return datenReduzieren->countFaultNumbers(faults) > 0;
+            };
+            result.SyTaven = judged(reported(SYTAVEN_FAULTS));
+            result.HoseSystem = judged(reported(HOSE_SYSTEM_FAULTS));
+            result.Sensors = judged(reported(SENSOR_FAULTS));
+            result.Pneumatic = judged(reported(PNEUMATIC_FAULTS));
+        }
+        // The simulated patient has no leak to find.
+        if (!flowTestPassed && !simulationFlag())
+            result.SyTaven = MenuSet::FKT_FAILED;
+    } else if (VASSERT(datenReduzieren)) {
         datenReduzieren->sendCommand(CMD_STOP_FUNCTION_CHECK, 0, 0, 0, 0);
-    // With every tested item good and filter life left, lastFunctionCheckTime is stored;
-    // then the menu set shows the summary (setFunktionskontrolleStatus, menu 26).
+    }
+    lastFktStatus = result;
+
+    const bool allPassed = result.Keypad == MenuSet::FKT_PASSED
+        && result.SyTaven == MenuSet::FKT_PASSED && result.HoseSystem == MenuSet::FKT_PASSED
+        && result.Sensors == MenuSet::FKT_PASSED && result.Pneumatic == MenuSet::FKT_PASSED;
+    if (allPassed && getHygFilterPercent() > 0 && global::datenpool && global::ioManager)
+        global::datenpool->lastFunctionCheckTime
+            = global::ioManager->getDateTime().toSecsSinceEpoch();
+
+    menuSet.setFunktionskontrolleStatus(result);
+    menuSet.openMenu(MenuSet::MENU_FK_ZUSAMMENFASSUNG, 0);
 }
 
 void CorvanaTransportSteuernProcess::enterStartMenu_afterFunktionskontrolleDone()
@@ -1031,7 +1105,8 @@ void CorvanaTransportSteuernProcess::updateLanguageFromRepository()
 {
     if (alarmManager && alarmManager->getAlarmList())
         alarmManager->getAlarmList()->updateLanguage();
-    // The menus and the key-test page re-read their texts here.
+    menuSet.updateLanguageFromRepository();
+    // The key-test page re-reads its texts here.
     if (view)
         view->updateLanguageFromRepository();
     if (startMenuActive && startMenuCountDown.isRunning() && view)
@@ -1068,10 +1143,15 @@ void CorvanaTransportSteuernProcess::handleGasType()
         view->showHintDisplay(false, QString());
         break;
     case 1:
-    case 2:
-        // The hint field shows the value text of the gas-type menu's (14) line "CompAir"
-        // (1) or "ConcentratorO2" (2) here.
+    case 2: {
+        const QString name = valueOf(Set::GAS_TYPE) == 1 ? QStringLiteral("CompAir")
+                                                         : QStringLiteral("ConcentratorO2");
+        AdvancedMenu *gasTypes = menuSet.getMenu(MenuSet::MENU_GASTYPE);
+        const int line = gasTypes ? gasTypes->getItemNoByName(name) : -1;
+        if (VASSERT(line >= 0))
+            view->showHintDisplay(true, gasTypes->getItem(std::size_t(line))->getValueText());
         break;
+    }
     default:
         break;
     }

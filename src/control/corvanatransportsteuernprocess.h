@@ -2,8 +2,10 @@
 
 #include "control/link/countdown.h"
 #include "display/corvanatransportsteuernview.h"
+#include "menus/menuset.h"
 #include "platform/iomanager.h"
 
+#include <QMap>
 #include <QObject>
 #include <QTimer>
 #include <QtGlobal>
@@ -11,6 +13,7 @@
 
 class AlarmManager;
 class DatenReduzieren;
+class IAlarm_Basic;
 class Mission;
 class Screenshot;
 class Ticker;
@@ -132,10 +135,13 @@ public:
     bool isEmergencyPowerOffRestart() const { return emergencyPowerOffRestart; }
     // After a global failure: no tick and no key does anything until the device is off.
     bool isFailed() const { return failed; }
+    // The result of the last function check that was not interrupted.
+    const MenuSet::FktStatus &getLastFktStatus() const { return lastFktStatus; }
     int getAlarmStartupCount() const { return alarmStartupCount; }
     const CountDown &getStartMenuCountDown() const { return startMenuCountDown; }
     const CountDown &getKeyLockCountDown() const { return keyLockCountDown; }
     AlarmManager *getAlarmManager() const { return alarmManager.get(); }
+    MenuSet &getMenuSet() { return menuSet; }
     Mission *getMission() const { return mission; }
     Screenshot *getScreenshot() const { return screenshot.get(); }
     // The ticker of an id, null for an unknown one.
@@ -167,6 +173,8 @@ private:
     void monitorFunktionsKontrolle();
     void alarmTick();
     void enterFailedState();
+    // The lines of the alarm-limit menus coloured by their active limit alarms.
+    void markAlarmLimitLines(const QMap<int, IAlarm_Basic *> &alarms);
 
     void enterStartMenu(START_MENU_TYPE enterType);
     void leaveStartMenu(bool continueLastMission);
@@ -178,8 +186,8 @@ private:
 
     DatenReduzieren *datenReduzieren = nullptr;
     CorvanaTransportSteuernView *view = nullptr;
-    // The menu set plugs in here: `MenuSet menuSet` (parent of its menus: the view), with
-    // the open menu, its signals to the slots above and the function-check summary.
+    // Its menus are children of the view.
+    MenuSet menuSet;
     Ticker *curveTicker = nullptr;
     // The key-test page plugs in here: `ButtonTest *buttonTest`, a child of the view that
     // shares the screenshot worker, shown by enterFunktionsKontrolle.
@@ -214,4 +222,5 @@ private:
     int halfBreathCount = 0;
     quint8 halfBreathToggle = 0;
     bool failed = false;
+    MenuSet::FktStatus lastFktStatus;
 };
