@@ -19,11 +19,15 @@
 #include "display/displayunitset.h"
 #include "display/displayunitsetset.h"
 #include "display/ticker.h"
+#include "menus/advancedmenu.h"
+#include "menus/atomcustommenuitem.h"
+#include "menus/menuset.h"
 #include "missions/filemanager.h"
 #include "missions/mission.h"
 #include "platform/datadirectory.h"
 #include "support/controllerrig.h"
 #include "support/isolatedfonts.h"
+#include "support/testalarm.h"
 #include "support/testmain.h"
 
 #include <QFile>
@@ -132,8 +136,19 @@ private slots:
     void volumeZeroKeepsTheAudioPause();
     void languageChangeShowsTheCountDownAgain();
 
+    void alarmLimitLinesColouredByTheirAlarm_data();
+    void alarmLimitLinesColouredByTheirAlarm();
+    void menuTimeOut_data();
+    void menuTimeOut();
+    void heldAudioPauseKeyOpensTheAlarmMenu();
+    void standbyClosesTheMenus();
+    void gasTypeHint_data();
+    void gasTypeHint();
+
 private:
     std::unique_ptr<ControllerRig> rig;
+    // Added to the controller's alarm list; outlives the rig.
+    std::unique_ptr<TestAlarm> testAlarm;
     Process *controller() const { return rig->controller(); }
     TestIoManager &io() const { return rig->device.io; }
     // Ventilating from the start menu, with the command 0x33 taken over by the board.
@@ -148,6 +163,7 @@ void TestCorvanaTransportSteuernProcess::initTestCase()
 void TestCorvanaTransportSteuernProcess::cleanup()
 {
     rig.reset();
+    testAlarm.reset();
 }
 
 void TestCorvanaTransportSteuernProcess::startVentilation()
@@ -156,6 +172,7 @@ void TestCorvanaTransportSteuernProcess::startVentilation()
     rig->run(50);
     QCOMPARE(controller()->getStartMenuActive(), 0);
     QCOMPARE(rig->board.commands().count(Process::CMD_START_VENTILATION), 1);
+    QCOMPARE(rig->view->getSkBelegung(), View::SK_BEATMUNG);
 }
 
 // --- Construction -----------------------------------------------------------------------
@@ -923,12 +940,159 @@ void TestCorvanaTransportSteuernProcess::languageChangeShowsTheCountDownAgain()
 {
     rig = std::make_unique<ControllerRig>();
     const QString english = countDownText(*rig->view).chopped(5);
+    const QString englishTitle = controller()->getMenuSet().getMenu(MenuSet::MENU_MAIN)->getTitle();
     io().advanceMs(3000);
     QVERIFY(rig->device.datenpool->setActiveLanguage(QStringLiteral("DE-DE")));
     const QString german = countDownText(*rig->view);
     QVERIFY2(german.endsWith(QStringLiteral(" 17 s")), qPrintable(german));
     QVERIFY2(german.chopped(5) != english, qPrintable(english));
+    // The menus follow.
+    QVERIFY(controller()->getMenuSet().getMenu(MenuSet::MENU_MAIN)->getTitle() != englishTitle);
     QVERIFY(!io().hasFailure());
+}
+
+// --- Menus ------------------------------------------------------------------------------
+
+void TestCorvanaTransportSteuernProcess::alarmLimitLinesColouredByTheirAlarm_data()
+{
+    QTest::addColumn<QString>("alarm");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("colour");
+    QTest::newRow("medium: yellow") << "Alarm_Flow_AF_Hoch" << int(Set::FSP_HIGH) << 12;
+    QTest::newRow("high: red") << "Alarm_Flow_MVe_Hoch" << int(Set::MV_HIGH) << 2;
+}
+
+void TestCorvanaTransportSteuernProcess::alarmLimitLinesColouredByTheirAlarm()
+{
+    QFETCH(QString, alarm);
+    QFETCH(int, limit);
+    QFETCH(int, colour);
+    rig = std::make_unique<ControllerRig>();
+    rig->tick(Process::ALARM_MANAGER_TICKER, Process::STARTUP_TICKS);
+    testAlarm
+        = std::make_unique<TestAlarm>(alarm, *controller()->getAlarmManager()->getAlarmList());
+    QCOMPARE(testAlarm->getLimitEP(), limit);
+
+    AdvancedMenu *limits = controller()->getMenuSet().getMenu(MenuSet::MENU_ALARMGRENZEN_RIGHT);
+    AdvancedMenu *names = controller()->getMenuSet().getMenu(MenuSet::MENU_ALARMGRENZEN);
+    const auto overrides = [&](AdvancedMenu *menu) {
+        QList<int> colours;
+        for (std::size_t i = 0; i < menu->getItemCount(); ++i)
+            colours << menu->getItem(i)->getBackgroundOverride();
+        return colours;
+    };
+    QList<int> expected(int(limits->getItemCount()), 0);
+    int line = -1;
+    for (std::size_t i = 0; i < limits->getItemCount(); ++i) {
+        if (limits->getItem(i)->getParameterID() == limit)
+            line = int(i);
+    }
+    QVERIFY(line > 0);
+
+    testAlarm->setCondition(true);
+    rig->tick(Process::ALARM_MANAGER_TICKER);
+    expected[line] = colour;
+    QCOMPARE(overrides(limits), expected);
+    QCOMPARE(overrides(names).mid(0, expected.size()), expected);
+
+    testAlarm->setCondition(false);
+    rig->tick(Process::ALARM_MANAGER_TICKER);
+    expected[line] = 0;
+    QCOMPARE(overrides(limits), expected);
+    QCOMPARE(overrides(names).mid(0, expected.size()), expected);
+}
+
+void TestCorvanaTransportSteuernProcess::menuTimeOut_data()
+{
+    QTest::addColumn<bool>("ventilating");
+    QTest::addColumn<int>("menu");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("main menu while ventilating") << true << int(MenuSet::MENU_MAIN) << true;
+    QTest::newRow("function-check summary stays")
+        << true << int(MenuSet::MENU_FK_ZUSAMMENFASSUNG) << false;
+    QTest::newRow("start menu's patient menu stays")
+        << false << int(MenuSet::MENU_NEUER_PATIENT) << false;
+}
+
+void TestCorvanaTransportSteuernProcess::menuTimeOut()
+{
+    QFETCH(bool, ventilating);
+    QFETCH(int, menu);
+    QFETCH(bool, closed);
+    rig = std::make_unique<ControllerRig>();
+    if (ventilating)
+        startVentilation();
+    MenuSet &menus = controller()->getMenuSet();
+    menus.openMenu(MenuSet::MENU_ENUM(menu), 0);
+    QVERIFY(menus.isAnyMenuOpen());
+    // Every menu activity restarts the time-out.
+    Ticker *timeOut = controller()->getTicker(Process::MENU_TICKER);
+    QVERIFY(timeOut->isActive());
+
+    rig->tick(Process::MENU_TICKER);
+    QVERIFY(!timeOut->isActive());
+    QCOMPARE(menus.isAnyMenuOpen(), !closed);
+    if (closed)
+        QCOMPARE(rig->view->getSkBelegung(), View::SK_BEATMUNG);
+}
+
+void TestCorvanaTransportSteuernProcess::heldAudioPauseKeyOpensTheAlarmMenu()
+{
+    rig = std::make_unique<ControllerRig>();
+    // Not in the start menu.
+    io().clearRecords();
+    controller()->openAlarmMenu();
+    QCOMPARE(io().countLines(QStringLiteral("no open menu expected"), LOG_LEVEL_ERROR), 1);
+    QVERIFY(!controller()->getMenuSet().isAnyMenuOpen());
+
+    startVentilation();
+    QCOMPARE(rig->value(Set::ALARM_MUTE), 1);
+    controller()->openAlarmMenu();
+    MenuSet &menus = controller()->getMenuSet();
+    // The left half has the keys, on line 1; the key press's toggle is undone.
+    QCOMPARE(menus.getOpenMenuId(), int(MenuSet::MENU_ALARMGRENZEN));
+    QCOMPARE(menus.getMenu(MenuSet::MENU_ALARMGRENZEN)->getActiveItem(), 1u);
+    QCOMPARE(rig->value(Set::ALARM_MUTE), 0);
+}
+
+void TestCorvanaTransportSteuernProcess::standbyClosesTheMenus()
+{
+    rig = std::make_unique<ControllerRig>();
+    startVentilation();
+    controller()->getMenuSet().openMenu(MenuSet::MENU_MAIN, 0);
+    io().emitCommand(IoManager::GOTO_STANDBY);
+    QVERIFY(!controller()->getMenuSet().isAnyMenuOpen());
+    QVERIFY(controller()->getMenuSet().isStartMenuActive());
+    QCOMPARE(rig->view->getSkBelegung(), View::SK_STARTMENU);
+}
+
+void TestCorvanaTransportSteuernProcess::gasTypeHint_data()
+{
+    QTest::addColumn<int>("gasType");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("oxygen: no hint") << 0 << QString();
+    QTest::newRow("compressed air") << 1 << "CompAir";
+    QTest::newRow("oxygen concentrator") << 2 << "ConcentratorO2";
+}
+
+void TestCorvanaTransportSteuernProcess::gasTypeHint()
+{
+    QFETCH(int, gasType);
+    QFETCH(QString, line);
+    rig = std::make_unique<ControllerRig>();
+    QVERIFY(rig->set(Set::GAS_TYPE, gasType == 0 ? 1 : 0));
+    QVERIFY(rig->set(Set::GAS_TYPE, gasType));
+    AtomDisplayUnit *hint = rig->view->getFixedFields()->getDisplayUnitByID(View::FIELD_HINT);
+    if (line.isEmpty()) {
+        QVERIFY(hint->isHidden());
+        return;
+    }
+    AdvancedMenu *gasTypes = controller()->getMenuSet().getMenu(MenuSet::MENU_GASTYPE);
+    const QString text
+        = gasTypes->getItem(std::size_t(gasTypes->getItemNoByName(line)))->getLabel();
+    QVERIFY(!text.isEmpty());
+    QVERIFY(hint->isVisible());
+    QCOMPARE(hint->getAtomDisplayUnitByID(0)->text(), text);
 }
 
 CORVANA_TEST_MAIN(TestCorvanaTransportSteuernProcess)
