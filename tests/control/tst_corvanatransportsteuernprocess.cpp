@@ -889,7 +889,7 @@ void TestCorvanaTransportSteuernProcess::unknownPlatformCommand()
 {
     rig = std::make_unique<ControllerRig>();
     io().clearRecords();
-    io().emitCommand(IoManager::Command(7));
+    io().emitCommand(IoManager::Command(0));
     QCOMPARE(io().countLines(QStringLiteral("unknown socketServerEvent"), LOG_LEVEL_ERROR), 1);
     QVERIFY(!controller()->isStandby());
     QVERIFY(io().errorLog.isEmpty());
@@ -939,6 +939,8 @@ void TestCorvanaTransportSteuernProcess::volumeZeroKeepsTheAudioPause()
 void TestCorvanaTransportSteuernProcess::languageChangeShowsTheCountDownAgain()
 {
     rig = std::make_unique<ControllerRig>();
+    rig->tick(Process::CURVE_TICKER);
+    QVERIFY(countDownText(*rig->view).endsWith(QStringLiteral(" 20 s")));
     const QString english = countDownText(*rig->view).chopped(5);
     const QString englishTitle = controller()->getMenuSet().getMenu(MenuSet::MENU_MAIN)->getTitle();
     io().advanceMs(3000);
