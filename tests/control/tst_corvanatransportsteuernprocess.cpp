@@ -106,6 +106,7 @@ private slots:
     void audioPauseSilencesAllButTheHighestPriority();
 
     void failureTakesTheGlobalFailurePathOnce();
+    void deviceFailureStopsTheCountDown();
 
     void batteryAndMeasuredValuesOnceASecond();
     void hygieneFilterWearEveryTwoSeconds_data();
@@ -448,6 +449,25 @@ void TestCorvanaTransportSteuernProcess::failureTakesTheGlobalFailurePathOnce()
     rig->tick(9);
     QCOMPARE(io().lines.size(), lines);
     QCOMPARE(io().deviceFailures, 1);
+}
+
+void TestCorvanaTransportSteuernProcess::deviceFailureStopsTheCountDown()
+{
+    rig = std::make_unique<ControllerRig>();
+    rig->tick(Process::CURVE_TICKER);
+    QVERIFY(countDownText(*rig->view).endsWith(QStringLiteral(" 20 s")));
+    rig->tick(Process::ALARM_MANAGER_TICKER);
+    QVERIFY(controller()->getStartMenuCountDown().isRunning());
+
+    // A failed device never starts ventilation by itself.
+    controller()->getAlarmManager()->setDeviceFailure();
+    rig->tick(Process::ALARM_MANAGER_TICKER);
+    QVERIFY(!controller()->getStartMenuCountDown().isRunning());
+    QVERIFY(!countDownText(*rig->view).endsWith(QStringLiteral(" s")));
+    rig->expireStartMenu();
+    QCOMPARE(controller()->getStartMenuActive(), 1);
+    rig->run(100);
+    QVERIFY(rig->board.commands().isEmpty());
 }
 
 // --- Curve ticks ------------------------------------------------------------------------
