@@ -13,6 +13,10 @@
 #include "servicemode/cpagepresetedit.h"
 #include "servicemode/cpageserialnums.h"
 #include "servicemode/cpagesettings.h"
+#include "servicemode/cpagetestsambient.h"
+#include "servicemode/cpagetestsco2.h"
+#include "servicemode/cpagetestsflow.h"
+#include "servicemode/cpagetestspressure.h"
 #include "servicemode/cpageventilationmodes.h"
 #include "servicemode/cpageupdate.h"
 #include "servicemode/cplainpage.h"
@@ -54,10 +58,6 @@ const PageEntry PLAIN_PAGES[] = {
     {10, "Final Test Procedure", CServiceMode::PAGE_MAIN_TESTS},
     {11, "Speaker and Buzzer", CServiceMode::PAGE_MAIN_TESTS},
     {12, "Display and LEDs", CServiceMode::PAGE_MAIN_TESTS},
-    {13, "Temperature and Gas Props", CServiceMode::PAGE_MAIN_TESTS},
-    {14, "Flow Sensors", CServiceMode::PAGE_MAIN_TESTS},
-    {15, "CO\u2082 Sensor", CServiceMode::PAGE_MAIN_TESTS},
-    {16, "Pressure Sensors", CServiceMode::PAGE_MAIN_TESTS},
     {17, "Bluetooth", CServiceMode::PAGE_MAIN_TESTS},
     {18, "Pneumatic", CServiceMode::PAGE_MAIN_TESTS},
 };
@@ -186,6 +186,10 @@ void CServiceMode::createPages()
     pages[PAGE_UPDATE] = new CPageUpdate(this, PAGE_UPDATE, standardView);
     pages[PAGE_SETTINGS] = new CPageSettings(this, PAGE_SETTINGS, standardView);
     pages[PAGE_SERIAL_NUMBERS] = new CPageSerialNums(this, PAGE_SERIAL_NUMBERS, standardView);
+    pages[PAGE_TESTS_AMBIENT] = new CPageTestsAmbient(this, PAGE_TESTS_AMBIENT, standardView);
+    pages[PAGE_TESTS_FLOW] = new CPageTestsFlow(this, PAGE_TESTS_FLOW, standardView);
+    pages[PAGE_TESTS_CO2] = new CPageTestsCO2(this, PAGE_TESTS_CO2, standardView);
+    pages[PAGE_TESTS_PRESSURE] = new CPageTestsPressure(this, PAGE_TESTS_PRESSURE, standardView);
     for (const PageEntry &entry : PLAIN_PAGES) {
         pages[entry.index] = new CPlainPage(this, entry.index, standardView,
                                             QString::fromUtf8(entry.title), entry.backPage);

@@ -7,6 +7,7 @@
 #include "servicemode/cpagepresetedit.h"
 #include "servicemode/cpageventilationmodes.h"
 #include "servicemode/cplainpage.h"
+#include "servicemode/csensortestpage.h"
 #include "servicemode/cservicemode.h"
 #include "servicemode/cstandardview.h"
 #include "servicemode/cxcutils.h"
@@ -231,10 +232,10 @@ void TestServiceMode::everyPageHasItsTitle()
 {
     CServiceMode shell(nullptr);
     const std::pair<int, const char *> titles[] = {
-        {6, "Version Information"},        {7, "Battery Info"},        {8, "Module Tests"},
-        {10, "Final Test Procedure"},      {11, "Speaker and Buzzer"}, {12, "Display and LEDs"},
-        {13, "Temperature and Gas Props"}, {14, "Flow Sensors"},       {15, "CO\u2082 Sensor"},
-        {16, "Pressure Sensors"},          {17, "Bluetooth"},          {18, "Pneumatic"},
+        {6, "Version Information"}, {7, "Battery Info"},
+        {8, "Module Tests"},        {10, "Final Test Procedure"},
+        {11, "Speaker and Buzzer"}, {12, "Display and LEDs"},
+        {17, "Bluetooth"},          {18, "Pneumatic"},
     };
     for (const auto &[index, text] : titles) {
         auto *page = dynamic_cast<CPlainPage *>(shell.page(index));
@@ -251,6 +252,19 @@ void TestServiceMode::everyPageHasItsTitle()
         QVERIFY(dynamic_cast<CStandardPage *>(shell.page(index)));
         shell.page(index)->enterAction();
         QCOMPARE(shell.view()->headerLabels[0]->text(), QString::fromUtf8(text));
+        shell.page(index)->leaveAction();
+    }
+    // The sensor test pages show theirs where the page number stands.
+    const std::pair<int, const char *> sensorPages[] = {
+        {13, "Temperature and Gas Props"},
+        {14, "Flow Sensors"},
+        {15, "CO\u2082 Sensor"},
+        {16, "Pressure Sensors"},
+    };
+    for (const auto &[index, text] : sensorPages) {
+        QVERIFY(dynamic_cast<CSensorTestPage *>(shell.page(index)));
+        shell.page(index)->enterAction();
+        QCOMPARE(shell.view()->headerLabels[1]->text(), QString::fromUtf8(text));
         shell.page(index)->leaveAction();
     }
     QVERIFY(dynamic_cast<CPageVentilationModes *>(shell.page(1)));
