@@ -7,8 +7,8 @@
 #include "app/logging.h"
 #include "control/datenreduzieren.h"
 #include "datapool/datenpool.h"
-#include "platform/compat.h"
 #include "missions/hintcreator.h"
+#include "platform/compat.h"
 
 #include <QLatin1String>
 #include <algorithm>
@@ -28,6 +28,7 @@ Mission::Mission(QObject *parent, const AlarmManager &alarmManager)
     : QObject(parent)
     , alarmManager(alarmManager)
     , fileManager(this)
+    , dataSender(this, fileManager)
     , trendTimer(this)
     , settingsTimer(this)
     , alarmTimer(this)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "missions/datacontainer.h"
+#include "missions/datasender.h"
 #include "missions/filemanager.h"
 
 #include <QObject>
@@ -39,6 +40,8 @@ public:
 
     FileManager &getFileManager() { return fileManager; }
     const FileManager &getFileManager() const { return fileManager; }
+    // The controller resets the transfer protocol at its start and after standby.
+    DataSender &getDataSender() { return dataSender; }
 
 public slots:
     // A setting changed: the CO2 scale factor follows the CO2 unit, and the settings record
@@ -60,8 +63,8 @@ private:
 
     const AlarmManager &alarmManager;
     FileManager fileManager;
-    // The Bluetooth transfer protocol plugs in here: `DataSender dataSender`, constructed on
-    // `fileManager` right after it, serving the stored missions to a peer.
+    // Serves the stored missions to a peer over the Bluetooth module.
+    DataSender dataSender;
     QTimer trendTimer;
     QTimer settingsTimer;
     QTimer alarmTimer;

@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "app/logging.h"
 #include "missions/metainfo.h"
+#include "platform/fileaccess.h"
 #include "platform/iomanager.h"
 
 #include <QDateTime>
@@ -202,11 +203,16 @@ void MissionFile::run()
 MissionFile::State MissionFile::readFile()
 {
     // A link or anything but a regular file (a FIFO would block the thread) counts as missing.
-    const QFileInfo info(file.fileName());
+    const QString path = file.fileName();
+    const QFileInfo info(path);
     if (info.isSymLink() || !info.isFile())
         return unlessStopped(Writing);
     advance(Reading);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Opened only as a regular file: a FIFO put in its place after the check above would
+    // otherwise block the thread, and its owner waits for it.
+    const bool opened = FileAccess::openRegularFileForReading(file, path);
+    if (!opened) {
+        file.setFileName(path);
         logging::checkFailed(Q_FUNC_INFO, __LINE__, "!f.open(QIODevice::ReadOnly)");
         return unlessStopped(Writing);
     }
@@ -216,6 +222,8 @@ MissionFile::State MissionFile::readFile()
     while ((result = readNextEntry(count)) == Reading)
         ++count;
     file.close();
+    // Opened on its descriptor: the name is needed again for writing.
+    file.setFileName(path);
     if (result == Error) {
         advance(Error);
         // The entries before the damaged one stay; they are all the file holds from now on.
