@@ -21,6 +21,7 @@
 #include "display/ticker.h"
 #include "menus/advancedmenu.h"
 #include "menus/atomcustommenuitem.h"
+#include "missions/datasender.h"
 #include "missions/filemanager.h"
 #include "missions/mission.h"
 #include "platform/bluetoothadapter.h"
@@ -758,9 +759,10 @@ void CorvanaTransportSteuernProcess::enterStartMenu(START_MENU_TYPE enterType)
         postError(enterType == STARTMENU_RECOVER_FROM_STANDBY ? ERROR_WARM_START
                                                               : ERROR_COLD_START);
         updateAudioVideo();
-        // The mission's transfer protocol is reset here (DataSender::reset) once it exists.
-        if (mission)
+        if (mission) {
+            mission->getDataSender().reset();
             mission->getFileManager().deleteOrphans();
+        }
         view->clearCurves();
         alarmManagerTicker->start();
         curveTicker->start();

@@ -28,6 +28,7 @@
 #include "support/controllerrig.h"
 #include "support/isolatedfonts.h"
 #include "support/testalarm.h"
+#include "support/testbluetoothadapter.h"
 #include "support/testmain.h"
 
 #include <QFile>
@@ -131,6 +132,7 @@ private slots:
     void standbyAndRecovery();
     void emergencyStandbyThenStandby();
     void unknownPlatformCommand();
+    void bluetoothModuleSleepsInStandby();
 
     void audioVideoSettings_data();
     void audioVideoSettings();
@@ -913,6 +915,26 @@ void TestCorvanaTransportSteuernProcess::unknownPlatformCommand()
     QCOMPARE(io().countLines(QStringLiteral("unknown socketServerEvent"), LOG_LEVEL_ERROR), 1);
     QVERIFY(!controller()->isStandby());
     QVERIFY(io().errorLog.isEmpty());
+}
+
+void TestCorvanaTransportSteuernProcess::bluetoothModuleSleepsInStandby()
+{
+    TestBluetoothAdapter module;
+    rig = std::make_unique<ControllerRig>(ControllerRig::Board::Scripted, true, &module);
+    // The start wakes the module and the transfer protocol drops what it received.
+    QCOMPARE(module.standbyCalls, QList<bool>({false}));
+    QVERIFY(module.switchedOn);
+    QCOMPARE(module.flushCount, 1);
+    startVentilation();
+
+    io().emitCommand(IoManager::GOTO_STANDBY);
+    QCOMPARE(module.standbyCalls, QList<bool>({false, true}));
+    io().emitCommand(IoManager::RECOVER_FROM_STANDBY_COMMAND);
+    QCOMPARE(module.standbyCalls, QList<bool>({false, true, false}));
+    QCOMPARE(module.flushCount, 2);
+    QVERIFY(!io().hasFailure());
+    // Before the module goes.
+    rig.reset();
 }
 
 // --- Audio, video, language -------------------------------------------------------------

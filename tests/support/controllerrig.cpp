@@ -19,7 +19,7 @@ constexpr int CYCLE_MS = 10;
 
 } // namespace
 
-ControllerRig::ControllerRig(Board board, bool powerOnRequested)
+ControllerRig::ControllerRig(Board board, bool powerOnRequested, BluetoothAdapter *bluetooth)
     : boardKind(board)
 {
     global::fonts = &fonts;
@@ -45,12 +45,14 @@ ControllerRig::ControllerRig(Board board, bool powerOnRequested)
         });
     }
     device.io.setPowerOnRequested(powerOnRequested);
+    device.io.btAdapter = bluetooth;
     view = std::make_unique<CorvanaTransportSteuernView>();
 }
 
 ControllerRig::~ControllerRig()
 {
     view.reset();
+    device.io.btAdapter = nullptr;
     if (device.datenpool)
         device.datenpool->getDatenReduzieren()->stopXC(false);
     if (global::simulation == &model)

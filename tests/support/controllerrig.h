@@ -10,11 +10,12 @@
 #include <QtGlobal>
 #include <memory>
 
+class BluetoothAdapter;
 class SensorSimulation;
 
 // The main view with its controller over an initialised data pool and the screen fonts, as
-// the skin switches the simulated device on (start notices off, saving on). The XC side is the scripted
-// board (the link then treats it like the simulated one: no version request) or the sensor
+// the skin switches the simulated device on (start notices off, saving on). The XC side is the
+// scripted board (the link then treats it like the simulated one: no version request) or the sensor
 // simulation over the breath model. Time is the test platform's clock: run() moves it in
 // 10-ms board cycles and gives the controller its curve tick every 25 ms and its alarm tick
 // every 100 ms while those tickers run, as the event loop would. The missions folder starts
@@ -24,7 +25,9 @@ class ControllerRig
 public:
     enum class Board { Scripted, Simulated };
 
-    explicit ControllerRig(Board board = Board::Scripted, bool powerOnRequested = true);
+    // A Bluetooth module given is the platform's while the rig lives.
+    explicit ControllerRig(Board board = Board::Scripted, bool powerOnRequested = true,
+                           BluetoothAdapter *bluetooth = nullptr);
     ~ControllerRig();
 
     ControllerRig(const ControllerRig &) = delete;
