@@ -150,8 +150,9 @@ private slots:
 
 private:
     std::unique_ptr<ControllerRig> rig;
-    // Added to the controller's alarm list; outlives the rig.
+    // Added to the controller's alarm list, and the platform's module; both outlive the rig.
     std::unique_ptr<TestAlarm> testAlarm;
+    std::unique_ptr<TestBluetoothAdapter> bluetooth;
     Process *controller() const { return rig->controller(); }
     TestIoManager &io() const { return rig->device.io; }
     // Ventilating from the start menu, with the command 0x33 taken over by the board.
@@ -167,6 +168,7 @@ void TestCorvanaTransportSteuernProcess::cleanup()
 {
     rig.reset();
     testAlarm.reset();
+    bluetooth.reset();
 }
 
 void TestCorvanaTransportSteuernProcess::startVentilation()
@@ -919,7 +921,8 @@ void TestCorvanaTransportSteuernProcess::unknownPlatformCommand()
 
 void TestCorvanaTransportSteuernProcess::bluetoothModuleSleepsInStandby()
 {
-    TestBluetoothAdapter module;
+    bluetooth = std::make_unique<TestBluetoothAdapter>();
+    TestBluetoothAdapter &module = *bluetooth;
     rig = std::make_unique<ControllerRig>(ControllerRig::Board::Scripted, true, &module);
     // The start wakes the module and the transfer protocol drops what it received.
     QCOMPARE(module.standbyCalls, QList<bool>({false}));
@@ -933,8 +936,6 @@ void TestCorvanaTransportSteuernProcess::bluetoothModuleSleepsInStandby()
     QCOMPARE(module.standbyCalls, QList<bool>({false, true, false}));
     QCOMPARE(module.flushCount, 2);
     QVERIFY(!io().hasFailure());
-    // Before the module goes.
-    rig.reset();
 }
 
 // --- Audio, video, language -------------------------------------------------------------
