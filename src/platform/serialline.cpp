@@ -127,12 +127,15 @@ int write(int fd, const char *data, int length)
 {
     if (fd < 0 || !data || length < 0)
         return -1;
-    const QDeadlineTimer deadline(WRITE_TIMEOUT_MS);
+    QDeadlineTimer deadline(WRITE_TIMEOUT_MS);
     int written = 0;
     while (written < length) {
         const ssize_t n = ::write(fd, data + written, size_t(length - written));
         if (n > 0) {
             written += int(n);
+            // A long answer drains at the line's rate; only a line that stops taking bytes
+            // fails.
+            deadline.setRemainingTime(WRITE_TIMEOUT_MS);
             continue;
         }
         if (n < 0 && errno == EINTR)
