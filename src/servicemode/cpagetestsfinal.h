@@ -123,6 +123,7 @@ public:
     static const TestBenchCommand *command(int index);
 
     bool isPortOpen() const { return m_usbPort >= 0; }
+    int portDescriptor() const { return m_usbPort; }
     bool isKeyTestActive() const { return keyTestActive; }
     int getBleedTimeRunning() const { return bleedTimeRunning; }
     const QString &getCurrentLine() const { return currentLine; }

@@ -106,6 +106,7 @@ private slots:
     void commandTable();
     void portMissingIsRetried();
     void leavingClosesThePort();
+    void lostPortIsReopenedLater();
     void xcStateShownWhenItChanges();
     void answers_data();
     void answers();
@@ -269,6 +270,26 @@ void TestPageTestsFinal::leavingClosesThePort()
     QVERIFY(bench.page.isPortOpen());
     QCOMPARE(device->io.serialOpenCount(PORT), 2);
     QCOMPARE(bench.exchange("qv\r"), QByteArray("qv: 1\r\n"));
+}
+
+// A converter pulled out leaves a descriptor that is always readable and never gives bytes.
+void TestPageTestsFinal::lostPortIsReopenedLater()
+{
+    Bench bench(device->io);
+    QVERIFY(bench.send("q"));
+    QVERIFY(device->io.closeFd(bench.page.portDescriptor()));
+    bench.page.readFromSerialPort();
+    QVERIFY(!bench.page.isPortOpen());
+    QCOMPARE(device->io.countLines(QStringLiteral("\"com port lost\""), 3), 1);
+    QCOMPARE(bench.status(4), QStringLiteral("USB/serial conv\nnot detected"));
+    QVERIFY(bench.page.pendingBytes().isEmpty());
+    QTimer *retry = bench.page.getRetryTimer();
+    QVERIFY(retry && retry->isActive());
+    QCOMPARE(retry->interval(), 2000);
+    retry->stop();
+    QVERIFY(QMetaObject::invokeMethod(retry, "timeout"));
+    QVERIFY(bench.page.isPortOpen());
+    QCOMPARE(bench.exchange("qv\n"), QByteArray("qv: 1\r\n"));
 }
 
 void TestPageTestsFinal::xcStateShownWhenItChanges()
