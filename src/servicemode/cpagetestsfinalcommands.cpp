@@ -444,8 +444,10 @@ bool CPageTestsFinal::keepsPictures() const
     case SD:
     case SY:
         return paramCount > 0;
-    case ST:
-        return first == QLatin1String("1") || first == QLatin1String("2");
+    case ST: {
+        quint32 picture = 0;
+        return parseUnsigned(first, &picture) && (picture == 1 || picture == 2);
+    }
     case SV:
     case QY:
         return true;

@@ -710,7 +710,7 @@ void TestPageTestsFinal::pictures()
     bench.send("st 1\n");
     QVERIFY(!dots->isHidden());
     QVERIFY(image->isHidden());
-    bench.send("st 2\n");
+    bench.send("st 02\n");
     QVERIFY(dots->isHidden());
     QVERIFY(!image->isHidden());
     // Commands that leave the pictures up.
