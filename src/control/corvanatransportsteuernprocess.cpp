@@ -17,6 +17,7 @@
 #include "datapool/integereinstellparameter.h"
 #include "datapool/opmodesettings.h"
 #include "datapool/ventilationtiming.h"
+#include "display/buttontest.h"
 #include "display/screenshot.h"
 #include "display/ticker.h"
 #include "menus/advancedmenu.h"
@@ -100,12 +101,12 @@ CorvanaTransportSteuernProcess::CorvanaTransportSteuernProcess(CorvanaTransportS
     : QObject(view)
     , view(view)
     , menuSet(view)
+    , encoderPreview(view)
 {
     // 1. The data reduction, the view and the members that work on the view.
     if (VASSERT(global::datenpool))
         datenReduzieren = global::datenpool->getDatenReduzieren();
     VASSERT(datenReduzieren != 0);
-    // The encoder preview is constructed here on the view.
     screenshot = std::make_unique<Screenshot>(view);
 
     // 2. Alarm LED off; every device key reaches the controller first.
@@ -116,8 +117,9 @@ CorvanaTransportSteuernProcess::CorvanaTransportSteuernProcess(CorvanaTransportS
     standby = false;
     emergencyPowerOffRestart = false;
 
-    // 3. The key test of the function check is created here (a child of the view sharing
-    // the screenshot worker, asserted "buttonTest != 0"), then the alarm manager.
+    // 3. The key test of the function check, then the alarm manager.
+    buttonTest = new ButtonTest(view, *screenshot);
+    VASSERT(buttonTest != 0);
     alarmManager = std::make_unique<AlarmManager>();
     VASSERT(alarmManager != 0);
     if (view && view->getAlarmViewManager() && alarmManager)
@@ -175,7 +177,8 @@ CorvanaTransportSteuernProcess::CorvanaTransportSteuernProcess(CorvanaTransportS
                         Qt::DirectConnection));
         VASSERT(connect(backup, &BackupModeHandler::updateModusMenu, &menuSet,
                         &MenuSet::highlightBackupMode, Qt::DirectConnection));
-        // stopPreview goes to the encoder preview's stop here.
+        VASSERT(connect(backup, &BackupModeHandler::stopPreview, &encoderPreview,
+                        &EncoderPreview::stop, Qt::DirectConnection));
     }
     if (IntegerEinstellParameter *p = parameter(Set::CO2_PUMP_ON))
         VASSERT(connect(p, &IntegerEinstellParameter::parameterChanged, this,
@@ -225,6 +228,9 @@ CorvanaTransportSteuernProcess::~CorvanaTransportSteuernProcess()
     delete mission;
     mission = nullptr;
     alarmManager.reset();
+    // It uses the screenshot worker, which goes with the controller.
+    delete buttonTest;
+    buttonTest = nullptr;
 }
 
 bool CorvanaTransportSteuernProcess::eventFilter(QObject *watched, QEvent *event)
@@ -455,10 +461,19 @@ void CorvanaTransportSteuernProcess::monitorFunktionsKontrolle()
         }
     }
 
-    // The key test ends the check here: once all its keys are pressed or it was ended, the
-    // filter-due check opens the filter-change menu (34) when due; on later ticks, with no
-    // menu open, leaveFunktionsKontrolle(phase == PHASE_STOPPED, false) follows when the key
-    // test was ended or the XC reported its check done (phase 11 after phase 10).
+    if (!VASSERT(buttonTest))
+        return;
+    if (!buttonTest->isAllPressed() && !buttonTest->isFinished())
+        return;
+    // The keys are done: first the filter, then the end once the XC is done too.
+    if (!filterCheckDone) {
+        filterCheckDone = true;
+        if (filterDue())
+            menuSet.openMenu(MenuSet::MENU_FILTERCHANGE, 0);
+    } else if (!menuSet.isAnyMenuOpen()
+               && (buttonTest->isFinished() || (xcCheckStarted && phase == PHASE_STOPPED))) {
+        leaveFunktionsKontrolle(phase == PHASE_STOPPED, false);
+    }
 }
 
 void CorvanaTransportSteuernProcess::alarmTick()
@@ -720,7 +735,7 @@ void CorvanaTransportSteuernProcess::enterStartMenu(START_MENU_TYPE enterType)
         if (mission)
             mission->stop();
         datenReduzieren->stopXC(true);
-        // The encoder preview is stopped here.
+        encoderPreview.stop();
     }
 
     if (showStartMenu) {
@@ -989,9 +1004,9 @@ bool CorvanaTransportSteuernProcess::filterDue()
 
 void CorvanaTransportSteuernProcess::enterFunktionsKontrolle()
 {
-    if (!VASSERT(!funktionsKontrolleActive) || !VASSERT(!startMenuCountDown.isRunning()))
+    if (!VASSERT(!funktionsKontrolleActive) || !VASSERT(buttonTest != 0)
+        || !VASSERT(!startMenuCountDown.isRunning()))
         return;
-    // The key-test page is asserted here ("buttonTest != 0").
 
     stopSauerstoff100();
     funktionsKontrolleActive = true;
@@ -1005,17 +1020,17 @@ void CorvanaTransportSteuernProcess::enterFunktionsKontrolle()
 
     if (view)
         view->setSkBelegung(View::SK_BEATMUNG);
-    // The key-test page starts here: resetAndShow with NIGHT_MODE != 0.
+    buttonTest->resetAndShow(valueOf(Set::NIGHT_MODE) != 0);
     if (view)
         view->updateStatusLine(View::STATUSLINE_FUNKTIONSKONTROLLE_AKTIV);
 }
 
 void CorvanaTransportSteuernProcess::leaveFunktionsKontrolle(bool xcDone, bool silent)
 {
-    if (!VASSERT(funktionsKontrolleActive))
+    if (!VASSERT(funktionsKontrolleActive) || !VASSERT(buttonTest))
         return;
     funktionsKontrolleActive = false;
-    // The key-test page is hidden here (hideAndFree).
+    buttonTest->hideAndFree();
     if (view)
         view->updateStatusLine(View::STATUSLINE_FUNKTIONSKONTROLLE_BEENDET);
     if (silent)
@@ -1024,7 +1039,7 @@ void CorvanaTransportSteuernProcess::leaveFunktionsKontrolle(bool xcDone, bool s
     const auto judged
         = [](bool failed) { return failed ? MenuSet::FKT_FAILED : MenuSet::FKT_PASSED; };
     MenuSet::FktStatus result;
-    // The key test's result (passed when every key was pressed) goes into Keypad here.
+    result.Keypad = judged(!buttonTest->isAllPressed());
     result.Filter = judged(filterDue());
     if (xcDone) {
         if (VASSERT(datenReduzieren)) {
@@ -1108,9 +1123,10 @@ void CorvanaTransportSteuernProcess::updateLanguageFromRepository()
     if (alarmManager && alarmManager->getAlarmList())
         alarmManager->getAlarmList()->updateLanguage();
     menuSet.updateLanguageFromRepository();
-    // The key-test page re-reads its texts here.
     if (view)
         view->updateLanguageFromRepository();
+    if (buttonTest)
+        buttonTest->updateLanguageFromRepository();
     if (startMenuActive && startMenuCountDown.isRunning() && view)
         view->displayStartMenuTimeout(roundToInt(float(startMenuCountDown.remaining()) / 1000.0f));
     refreshMeasuredValues();

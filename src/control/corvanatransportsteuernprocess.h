@@ -2,6 +2,7 @@
 
 #include "control/link/countdown.h"
 #include "display/corvanatransportsteuernview.h"
+#include "display/encoderpreview.h"
 #include "menus/menuset.h"
 #include "platform/iomanager.h"
 
@@ -12,6 +13,7 @@
 #include <memory>
 
 class AlarmManager;
+class ButtonTest;
 class DatenReduzieren;
 class IAlarm_Basic;
 class Mission;
@@ -142,6 +144,8 @@ public:
     const CountDown &getKeyLockCountDown() const { return keyLockCountDown; }
     AlarmManager *getAlarmManager() const { return alarmManager.get(); }
     MenuSet &getMenuSet() { return menuSet; }
+    EncoderPreview &getEncoderPreview() { return encoderPreview; }
+    ButtonTest *getButtonTest() const { return buttonTest; }
     Mission *getMission() const { return mission; }
     Screenshot *getScreenshot() const { return screenshot.get(); }
     // The ticker of an id, null for an unknown one.
@@ -189,8 +193,8 @@ private:
     // Its menus are children of the view.
     MenuSet menuSet;
     Ticker *curveTicker = nullptr;
-    // The key-test page plugs in here: `ButtonTest *buttonTest`, a child of the view that
-    // shares the screenshot worker, shown by enterFunktionsKontrolle.
+    // A child of the view that shares the screenshot worker.
+    ButtonTest *buttonTest = nullptr;
     Ticker *alarmSoundTicker = nullptr;
     Ticker *alarmManagerTicker = nullptr;
     Ticker *alarmMuteTicker = nullptr;
@@ -212,8 +216,7 @@ private:
     CountDown startMenuCountDown;
     CountDown keyLockCountDown;
     QTimer alarmMenuTimer;
-    // The encoder preview plugs in here: `EncoderPreview encoderPreview` on the view,
-    // stopped by the start menu and by the backup-ventilation handler.
+    EncoderPreview encoderPreview;
     Mission *mission = nullptr;
     std::unique_ptr<Screenshot> screenshot;
 
