@@ -16,6 +16,7 @@
 #include "datapool/integereinstellparameter.h"
 #include "datapool/ventilationtiming.h"
 #include "display/atomdisplayunit.h"
+#include "display/buttontest.h"
 #include "display/displayunitset.h"
 #include "display/displayunitsetset.h"
 #include "display/ticker.h"
@@ -23,15 +24,19 @@
 #include "menus/atomcustommenuitem.h"
 #include "menus/menuset.h"
 #include "missions/filemanager.h"
+#include "missions/metainfo.h"
 #include "missions/mission.h"
 #include "platform/datadirectory.h"
 #include "support/controllerrig.h"
 #include "support/isolatedfonts.h"
+#include "support/missiondecoder.h"
 #include "support/testalarm.h"
 #include "support/testbluetoothadapter.h"
 #include "support/testmain.h"
 
+#include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <memory>
 
@@ -124,10 +129,16 @@ private slots:
     void autoAlarmLimits_data();
     void autoAlarmLimits();
     void modeChangeDuringVentilationShowsTheModeDisplay();
+    void encoderPreviewDroppedByStandbyAndBackupVentilation();
 
     void functionCheckLeakTest_data();
     void functionCheckLeakTest();
     void standbyEndsAFunctionCheckSilently();
+    void functionCheckResult_data();
+    void functionCheckResult();
+    void functionCheckEndedByTheKeysBeforeTheXc();
+    void functionCheckOpensTheFilterChangeWhenDue();
+    void missionTimeKeepsRunningThroughAFunctionCheck();
 
     void standbyAndRecovery();
     void emergencyStandbyThenStandby();
@@ -157,6 +168,9 @@ private:
     TestIoManager &io() const { return rig->device.io; }
     // Ventilating from the start menu, with the command 0x33 taken over by the board.
     void startVentilation();
+    // From the command 0x35 to the XC's phase 10; then seven half-breaths of the leak test.
+    void runXcCheck(int vte);
+    void pressKey(int key);
 };
 
 void TestCorvanaTransportSteuernProcess::initTestCase()
@@ -178,6 +192,27 @@ void TestCorvanaTransportSteuernProcess::startVentilation()
     QCOMPARE(controller()->getStartMenuActive(), 0);
     QCOMPARE(rig->board.commands().count(Process::CMD_START_VENTILATION), 1);
     QCOMPARE(rig->view->getSkBelegung(), View::SK_BEATMUNG);
+}
+
+void TestCorvanaTransportSteuernProcess::runXcCheck(int vte)
+{
+    rig->board.queueStatus(PHASE_FUNCTION_CHECK);
+    rig->board.cycle();
+    rig->tick(Process::CURVE_TICKER);
+    QVERIFY(controller()->isXcCheckStarted());
+    for (int half = 1; half <= 7; ++half) {
+        rig->board.setSyTaven(flowSensor(500, vte, half % 2 == 1));
+        rig->board.cycle();
+        rig->tick(Process::CURVE_TICKER);
+    }
+}
+
+void TestCorvanaTransportSteuernProcess::pressKey(int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(rig->view.get(), &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(rig->view.get(), &release);
 }
 
 // --- Construction -----------------------------------------------------------------------
@@ -762,6 +797,27 @@ void TestCorvanaTransportSteuernProcess::modeChangeDuringVentilationShowsTheMode
     QCOMPARE(rig->board.commands().count(Process::CMD_START_VENTILATION), 1);
 }
 
+void TestCorvanaTransportSteuernProcess::encoderPreviewDroppedByStandbyAndBackupVentilation()
+{
+    rig = std::make_unique<ControllerRig>();
+    startVentilation();
+    EncoderPreview &preview = controller()->getEncoderPreview();
+    preview.previewValue(Set::PEEP, true, false);
+    QVERIFY(preview.isActive());
+    // Backup ventilation takes over the settings.
+    QVERIFY(rig->set(Set::BACKUPVENTILATION, 1));
+    rig->device.datenpool->getBackupModeHandler().setActive(true);
+    QVERIFY(rig->device.datenpool->getBackupModeHandler().isActive());
+    QVERIFY(!preview.isActive());
+
+    preview.previewValue(Set::PEEP, true, false);
+    QVERIFY(preview.isActive());
+    io().emitCommand(IoManager::GOTO_STANDBY);
+    QVERIFY(!preview.isActive());
+    // The standby ended the backup ventilation too.
+    QVERIFY(!rig->device.datenpool->getBackupModeHandler().isActive());
+}
+
 // --- Function check ---------------------------------------------------------------------
 
 void TestCorvanaTransportSteuernProcess::functionCheckLeakTest_data()
@@ -827,6 +883,185 @@ void TestCorvanaTransportSteuernProcess::standbyEndsAFunctionCheckSilently()
     QCOMPARE(rig->board.commands(), QList<quint8>({Process::CMD_START_FUNCTION_CHECK}));
     QVERIFY(controller()->isStandby());
     QVERIFY(!io().hasFailure());
+}
+
+void TestCorvanaTransportSteuernProcess::functionCheckResult_data()
+{
+    // Keypad, SyTaven, hose system, sensors, pneumatics, filter.
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("vte");
+    QTest::addColumn<bool>("allKeys");
+    QTest::addColumn<QList<int>>("result");
+    QTest::newRow("everything passed") << 0 << 480 << true << QList<int>({2, 2, 2, 2, 2, 2});
+    QTest::newRow("fault 24: hose system and sensors")
+        << 24 << 480 << true << QList<int>({2, 2, 1, 1, 2, 2});
+    QTest::newRow("fault 28: hose system and pneumatics")
+        << 28 << 480 << true << QList<int>({2, 2, 1, 2, 1, 2});
+    QTest::newRow("fault 6: flow sensor") << 6 << 480 << true << QList<int>({2, 1, 2, 2, 2, 2});
+    QTest::newRow("leak test failed") << 0 << 250 << true << QList<int>({2, 1, 2, 2, 2, 2});
+    QTest::newRow("keys left out") << 0 << 480 << false << QList<int>({1, 2, 2, 2, 2, 2});
+}
+
+void TestCorvanaTransportSteuernProcess::functionCheckResult()
+{
+    QFETCH(int, fault);
+    QFETCH(int, vte);
+    QFETCH(bool, allKeys);
+    QFETCH(QList<int>, result);
+    rig = std::make_unique<ControllerRig>();
+    // A filter changed a month ago.
+    rig->device.datenpool->filterChangeTime = TestDevice::DEFAULT_NOW + 150 * DAY_S;
+    rig->device.datenpool->lastFunctionCheckTime = 0;
+    controller()->stopStartMenuCountDown();
+    controller()->enterFunktionsKontrolle();
+    ButtonTest *keys = controller()->getButtonTest();
+    QVERIFY(keys);
+    QVERIFY(!keys->isHidden());
+    runXcCheck(vte);
+    if (fault != 0) {
+        rig->board.queueStatus(PHASE_FUNCTION_CHECK, 0, quint8(fault));
+        rig->board.cycle();
+        rig->board.queueStatus(PHASE_FUNCTION_CHECK, 0, 0);
+        rig->board.cycle();
+        rig->tick(Process::CURVE_TICKER);
+    }
+
+    // The keys: every one, or the menu key twice once the XC is done.
+    if (!allKeys) {
+        rig->board.queueStatus(PHASE_STOPPED);
+        rig->board.cycle();
+        rig->tick(Process::CURVE_TICKER);
+        QVERIFY(controller()->isFunktionsKontrolleActive());
+    }
+    if (allKeys) {
+        for (const auto &button : keys->getButtons())
+            pressKey(button->keyCode);
+        QVERIFY(keys->isAllPressed());
+    } else {
+        pressKey(Qt::Key_F2);
+        pressKey(Qt::Key_F2);
+        QVERIFY(keys->isFinished());
+    }
+    // With the keys done the XC's end is awaited.
+    rig->tick(Process::CURVE_TICKER, 3);
+    QCOMPARE(controller()->isFunktionsKontrolleActive(), allKeys);
+    if (allKeys) {
+        rig->board.queueStatus(PHASE_STOPPED);
+        rig->board.cycle();
+        rig->tick(Process::CURVE_TICKER);
+    }
+
+    QVERIFY(!controller()->isFunktionsKontrolleActive());
+    QVERIFY(keys->isHidden());
+    const MenuSet::FktStatus &status = controller()->getLastFktStatus();
+    QCOMPARE(QList<int>({status.Keypad, status.SyTaven, status.HoseSystem, status.Sensors,
+                         status.Pneumatic, status.Filter}),
+             result);
+    const bool allPassed = !result.contains(1);
+    QCOMPARE(rig->device.datenpool->lastFunctionCheckTime,
+             allPassed ? TestDevice::DEFAULT_NOW : qint64(0));
+    // The XC ended its check itself: no stop command.
+    QCOMPARE(rig->board.commands(), QList<quint8>({Process::CMD_START_FUNCTION_CHECK}));
+    QCOMPARE(rig->view->getStatusLine(), View::STATUSLINE_FUNKTIONSKONTROLLE_BEENDET);
+
+    // The summary; closing it leads back to the start menu and its count-down.
+    MenuSet &menus = controller()->getMenuSet();
+    QCOMPARE(menus.getOpenMenuId(), int(MenuSet::MENU_FK_ZUSAMMENFASSUNG));
+    rig->tick(Process::MENU_TICKER);
+    QVERIFY(menus.isAnyMenuOpen());
+    menus.closeAllMenus();
+    QCOMPARE(controller()->getStartMenuActive(), 1);
+    QVERIFY(controller()->getStartMenuCountDown().isRunning());
+    QCOMPARE(rig->view->getSkBelegung(), View::SK_STARTMENU);
+    QVERIFY(!io().hasFailure());
+}
+
+void TestCorvanaTransportSteuernProcess::functionCheckEndedByTheKeysBeforeTheXc()
+{
+    rig = std::make_unique<ControllerRig>();
+    controller()->stopStartMenuCountDown();
+    controller()->enterFunktionsKontrolle();
+    runXcCheck(480);
+    pressKey(Qt::Key_F2);
+    pressKey(Qt::Key_F2);
+    rig->tick(Process::CURVE_TICKER, 2);
+    QVERIFY(!controller()->isFunktionsKontrolleActive());
+    // The XC is told to stop; its four items stay untested.
+    rig->run(50);
+    QCOMPARE(rig->board.commands(),
+             QList<quint8>({Process::CMD_START_FUNCTION_CHECK, Process::CMD_STOP_FUNCTION_CHECK}));
+    const MenuSet::FktStatus &status = controller()->getLastFktStatus();
+    QCOMPARE(QList<int>({status.Keypad, status.SyTaven, status.HoseSystem, status.Sensors,
+                         status.Pneumatic}),
+             QList<int>({1, 0, 0, 0, 0}));
+    QVERIFY(!io().hasFailure());
+}
+
+void TestCorvanaTransportSteuernProcess::functionCheckOpensTheFilterChangeWhenDue()
+{
+    rig = std::make_unique<ControllerRig>();
+    rig->device.datenpool->filterChangeTime = TestDevice::DEFAULT_NOW - DAY_S;
+    controller()->stopStartMenuCountDown();
+    controller()->enterFunktionsKontrolle();
+    runXcCheck(480);
+    pressKey(Qt::Key_F2);
+    pressKey(Qt::Key_F2);
+    rig->tick(Process::CURVE_TICKER);
+    MenuSet &menus = controller()->getMenuSet();
+    QCOMPARE(menus.getOpenMenuId(), int(MenuSet::MENU_FILTERCHANGE));
+    // The check waits while the menu is open.
+    rig->tick(Process::CURVE_TICKER, 5);
+    QVERIFY(controller()->isFunktionsKontrolleActive());
+    menus.closeAllMenus();
+    rig->tick(Process::CURVE_TICKER);
+    QVERIFY(!controller()->isFunktionsKontrolleActive());
+    QCOMPARE(controller()->getLastFktStatus().Filter, int(MenuSet::FKT_FAILED));
+    QCOMPARE(menus.getOpenMenuId(), int(MenuSet::MENU_FK_ZUSAMMENFASSUNG));
+}
+
+void TestCorvanaTransportSteuernProcess::missionTimeKeepsRunningThroughAFunctionCheck()
+{
+    rig = std::make_unique<ControllerRig>();
+    startVentilation();
+    io().advanceMs(90000);
+    rig->run(100);
+
+    // A function check during ventilation leads back to the start menu while the mission
+    // records; its count-down resumes the patient's mission, with the clock restarted.
+    controller()->enterFunktionsKontrolle();
+    rig->run(100);
+    pressKey(Qt::Key_F2);
+    pressKey(Qt::Key_F2);
+    rig->tick(Process::CURVE_TICKER, 2);
+    QVERIFY(!controller()->isFunktionsKontrolleActive());
+    rig->run(100);
+    controller()->getMenuSet().closeAllMenus();
+    QCOMPARE(controller()->getStartMenuActive(), 1);
+    rig->expireStartMenu();
+    QCOMPARE(controller()->getStartMenuActive(), 0);
+    QVERIFY(io().getElapsedMs() < 100);
+    rig->run(100);
+    // A settings entry of the resumed recording.
+    QVERIFY(rig->set(Set::PEEP, rig->value(Set::PEEP) + 1));
+    QCoreApplication::processEvents();
+    rig->destroyView();
+
+    const QStringList files
+        = QDir(MetaInfo::getMissionsPath()).entryList({QStringLiteral("*.mbd")}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QFile file(MetaInfo::getMissionsPath() + QLatin1Char('/') + files.first());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const MissionDecoder::Mission mission = MissionDecoder::decodeMission(file.readAll());
+    QVERIFY(mission.complete);
+    QVERIFY(mission.entries.size() >= 3);
+    quint32 previous = 0;
+    for (const MissionDecoder::Entry &entry : mission.entries) {
+        QVERIFY2(entry.time() >= previous,
+                 qPrintable(QStringLiteral("%1 after %2").arg(entry.time()).arg(previous)));
+        previous = entry.time();
+    }
+    // The entries of the resumed recording come after the 90 s recorded before.
+    QVERIFY2(previous >= 90000, qPrintable(QString::number(previous)));
 }
 
 // --- Platform commands ------------------------------------------------------------------
