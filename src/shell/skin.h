@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QList>
-#include <QMap>
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
@@ -19,7 +18,6 @@
 #include <vector>
 
 class DatenPool;
-class QDomElement;
 class QTimer;
 
 // The program's window: the picture of the device's front with its clickable keys, the
@@ -72,7 +70,6 @@ protected:
 
 private:
     void readSkinFile(const QString &fileName);
-    void readArea(const QDomElement &element);
     SkinArea *areaAt(const QPoint &position) const;
     void sendKey(QEvent::Type type, int keyCode);
     void switchOn();
@@ -93,7 +90,6 @@ private:
     std::vector<std::unique_ptr<SkinArea>> areas;
     SkinArea *powerArea = nullptr;
     QTimer *shutdownTimer = nullptr;
-    QMap<QString, int> cursorNames;
     QWidget *device = nullptr;
     bool serviceMode = false;
     SimIoManager platform;
