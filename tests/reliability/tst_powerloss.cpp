@@ -27,6 +27,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -73,7 +74,7 @@ private slots:
     void storedDataSurviveKillsAtRandomMoments();
 
 private:
-    // Runs one child until the kill; false (with a failure) when it reported a fault.
+    // Runs one child until the kill and takes in what it reported.
     void runChild(int kill, bool duringStart);
     void parse(const QByteArray &output, int kill);
     void checkDataPool(int kill);
@@ -87,7 +88,11 @@ private:
     QMap<quint32, QByteArray> writtenBytes;
     qint64 startMs = 50;
     quint32 lastRecorded = 0;
+    // The child killed last was recording lastRecorded.
+    bool recordedByLastChild = false;
     int tornEntries = 0;
+    // What the child killed last reported, shown when a check fails.
+    QByteArray lastOutput;
     int persistentCount = 0;
     int languageCount = 0;
 };
@@ -116,15 +121,15 @@ void TestPowerLoss::storedDataSurviveKillsAtRandomMoments()
         // The first child runs until it works, to learn how long a start takes.
         const bool duringStart = kill > 1 && int(random.bounded(100)) < START_KILLS_PERCENT;
         runChild(kill, duringStart);
-        if (QTest::currentTestFailed())
+        if (!QTest::currentTestFailed())
+            checkDataPool(kill);
+        if (!QTest::currentTestFailed())
+            checkMissions(kill);
+        if (QTest::currentTestFailed()) {
+            qInfo("the child killed last reported:\n%s", lastOutput.constData());
             return;
-        checkDataPool(kill);
-        if (QTest::currentTestFailed())
-            return;
-        checkMissions(kill);
-        if (QTest::currentTestFailed())
-            return;
-        if (int(random.bounded(100)) < TORN_PERCENT)
+        }
+        if (recordedByLastChild && int(random.bounded(100)) < TORN_PERCENT)
             tearLastEntry();
     }
     qInfo("%d kills in %lld s: %d starts completed, %d saves, %d entry reports, %lld missions, "
@@ -168,12 +173,14 @@ void TestPowerLoss::runChild(int kill, bool duringStart)
     child.kill();
     QVERIFY(child.waitForFinished(10000));
     output += child.readAllStandardOutput();
+    lastOutput = output;
     parse(output, kill);
     QVERIFY2(running, qPrintable(QStringLiteral("kill %1: the child ended by itself").arg(kill)));
 }
 
 void TestPowerLoss::parse(const QByteArray &output, int kill)
 {
+    recordedByLastChild = false;
     for (const QByteArray &line : output.split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
         const QByteArray kind = fields.value(0);
@@ -182,12 +189,16 @@ void TestPowerLoss::parse(const QByteArray &output, int kill)
             ++reports.starts;
             // The start found the data pool file it reads, with the last saved generation or
             // the one whose save was cut short.
+            const qint64 generation = fields.value(1).toLongLong();
+            const bool readDataPoolFile = fields.value(2) == "0";
             if (reports.saved >= 0) {
-                QVERIFY2(fields.value(2) == "0", qPrintable(where));
-                const qint64 generation = fields.value(1).toLongLong();
+                QVERIFY2(readDataPoolFile, qPrintable(where));
                 QVERIFY2(generation == reports.saved || generation == reports.saved + 1,
                          qPrintable(where));
             }
+            // Read back: on disk, as if it had been reported.
+            if (readDataPoolFile)
+                reports.saved = generation;
         } else if (kind == "M") {
             const quint32 number = fields.value(1).toUInt();
             const QString fileName = QString::fromUtf8(fields.value(2));
@@ -204,6 +215,7 @@ void TestPowerLoss::parse(const QByteArray &output, int kill)
                 reports.fileNames.insert(number, fileName);
             }
             lastRecorded = number;
+            recordedByLastChild = true;
         } else if (kind == "P") {
             ++reports.saves;
             reports.saved = fields.value(1).toLongLong();
@@ -261,15 +273,20 @@ void TestPowerLoss::checkMissions(int kill)
         listed.insert(record.number, record);
     }
 
-    const QList<quint32> kept
-        = reports.missions.mid(qMax(0, int(reports.missions.size()) - KEPT_MISSIONS));
-    for (quint32 number : kept) {
+    for (quint32 number : reports.missions) {
         const int entries = reports.entries.value(number);
         // Nothing of a mission is on disk before its first entry.
         if (entries == 0)
             continue;
         const QString where = QStringLiteral("kill %1, mission %2").arg(kill).arg(number);
-        QVERIFY2(listed.contains(number), qPrintable(where + QStringLiteral(" not in the index")));
+        if (!listed.contains(number)) {
+            // Only given up as the oldest, with the index full of newer ones.
+            const auto newer = std::count_if(listed.keyBegin(), listed.keyEnd(),
+                                             [number](quint32 other) { return other > number; });
+            QVERIFY2(newer >= KEPT_MISSIONS,
+                     qPrintable(where + QStringLiteral(" not in the index")));
+            continue;
+        }
         QCOMPARE(listed.value(number).fileName(), reports.fileNames.value(number));
         const QByteArray file = TestFiles::readFile(MetaInfo::getMissionsPath() + QLatin1Char('/')
                                                     + reports.fileNames.value(number));
@@ -302,6 +319,9 @@ void TestPowerLoss::tearLastEntry()
         = MetaInfo::getMissionsPath() + QLatin1Char('/') + reports.fileNames.value(lastRecorded);
     const MissionDecoder::Mission decoded
         = MissionDecoder::decodeMission(TestFiles::readFile(path));
+    // Only the write in flight can be torn: the entries before it are whole.
+    if (!decoded.complete)
+        return;
     // An entry like the last one, of which only the first bytes reached the disk.
     QByteArray entry = QByteArray::fromHex("0000"
                                            "0200"
