@@ -43,9 +43,12 @@ MissionFile::MissionFile(MissionData *target, const MissionData *md)
     if (writeTarget && global::ioManager) {
         // The entry times of a continued mission go on from where they stopped.
         const qint64 now = global::ioManager->getDateTime().toSecsSinceEpoch();
-        const qint64 pause = now - writeTarget->lastChange;
-        if (pause > 0)
-            writeTarget->timeOffset += quint32(pause * 1000);
+        // The last change comes from the index: any value, so the pause is computed without
+        // signed overflow; the offset wraps like the ms word of the entries.
+        if (writeTarget->lastChange < now) {
+            const quint64 pause = quint64(now) - quint64(writeTarget->lastChange);
+            writeTarget->timeOffset += quint32(pause * 1000u);
+        }
     }
     start();
 }

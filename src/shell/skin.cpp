@@ -6,15 +6,14 @@
 #include "datapool/datenpool.h"
 #include "display/corvanatransportsteuernview.h"
 #include "servicemode/cservicemode.h"
+#include "shell/skinfile.h"
 #include "shell/terminationsignals.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDomDocument>
 #include <QFile>
 #include <QFontDatabase>
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -48,26 +47,6 @@ Skin::Skin(const QString &skinFile)
     } else {
         VLOG_INFO("font file %s not found, using the system fonts", qPrintable(fn));
     }
-
-    cursorNames = {
-        {QStringLiteral("Arrow"), Qt::ArrowCursor},
-        {QStringLiteral("UpArrow"), Qt::UpArrowCursor},
-        {QStringLiteral("Cross"), Qt::CrossCursor},
-        {QStringLiteral("Wait"), Qt::WaitCursor},
-        {QStringLiteral("Ibeam"), Qt::IBeamCursor},
-        {QStringLiteral("SizeVer"), Qt::SizeVerCursor},
-        {QStringLiteral("SizeHor"), Qt::SizeHorCursor},
-        {QStringLiteral("SizeBDiag"), Qt::SizeBDiagCursor},
-        {QStringLiteral("SizeFDiag"), Qt::SizeFDiagCursor},
-        {QStringLiteral("SizeAll"), Qt::SizeAllCursor},
-        {QStringLiteral("Blank"), Qt::BlankCursor},
-        {QStringLiteral("SplitV"), Qt::SplitVCursor},
-        {QStringLiteral("SplitH"), Qt::SplitHCursor},
-        {QStringLiteral("PointingHand"), Qt::PointingHandCursor},
-        {QStringLiteral("Forbidden"), Qt::ForbiddenCursor},
-        {QStringLiteral("WhatsThis"), Qt::WhatsThisCursor},
-        {QStringLiteral("Busy"), Qt::BusyCursor},
-    };
 
     readSkinFile(skinFile);
 
@@ -128,66 +107,16 @@ void Skin::readSkinFile(const QString &fileName)
         std::fflush(stderr);
         std::exit(1);
     }
-
-    QDomDocument doc;
-    QString errorMessage;
-    int errorLine = 0;
-    if (!doc.setContent(&file, &errorMessage, &errorLine)) {
-        qDebug("Error reading skin file at line %d: %s.", errorLine, qPrintable(errorMessage));
+    // One byte more than a skin file may have is enough to tell one that is too large.
+    SkinFile skinFile;
+    if (!skinFile.read(file.read(SkinFile::MAX_SIZE + 1)))
         return;
-    }
-    const QDomElement root = doc.documentElement();
-    if (root.tagName() != QLatin1String("skin")) {
-        qDebug("Expected 'skin' element");
-        return;
-    }
-
-    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        if (e.tagName() == QLatin1String("images")) {
-            upPictureName = e.attribute(QStringLiteral("up"));
-            downPictureName = e.attribute(QStringLiteral("down"));
-            screenRectangle = QRect(e.attribute(QStringLiteral("viewX")).toInt(),
-                                    e.attribute(QStringLiteral("viewY")).toInt(),
-                                    e.attribute(QStringLiteral("viewW")).toInt(),
-                                    e.attribute(QStringLiteral("viewH")).toInt());
-        } else if (e.tagName() == QLatin1String("led")) {
-            ledRect = QRectF(e.attribute(QStringLiteral("x")).toDouble(),
-                             e.attribute(QStringLiteral("y")).toDouble(),
-                             e.attribute(QStringLiteral("w")).toDouble(),
-                             e.attribute(QStringLiteral("h")).toDouble());
-        } else if (e.tagName() == QLatin1String("area")) {
-            readArea(e);
-        }
-    }
-}
-
-void Skin::readArea(const QDomElement &element)
-{
-    auto area = std::make_unique<SkinArea>();
-    area->name = element.attribute(QStringLiteral("name"));
-
-    const QKeySequence sequence(element.attribute(QStringLiteral("key")));
-    // A name the parser does not know comes back as Key_unknown, which is no key either.
-    if (sequence.count() == 1 && sequence[0].key() != Qt::Key_unknown) {
-        area->keyCode = sequence[0].key();
-    } else {
-        std::fprintf(stderr, "Invalid key code for area '%s'\n", qPrintable(area->name));
-        area->keyCode = 0;
-    }
-
-    area->cursorShape
-        = cursorNames.value(element.attribute(QStringLiteral("cursor")), Qt::PointingHandCursor);
-
-    for (QDomElement r = element.firstChildElement(QStringLiteral("rect")); !r.isNull();
-         r = r.nextSiblingElement(QStringLiteral("rect"))) {
-        area->rect = QRect(
-            r.attribute(QStringLiteral("x")).toInt(), r.attribute(QStringLiteral("y")).toInt(),
-            r.attribute(QStringLiteral("w")).toInt(), r.attribute(QStringLiteral("h")).toInt());
-    }
-
-    if (element.attribute(QStringLiteral("powerbutton")) == QLatin1String("1"))
-        powerArea = area.get();
-    areas.push_back(std::move(area));
+    upPictureName = skinFile.upPictureName;
+    downPictureName = skinFile.downPictureName;
+    screenRectangle = skinFile.screenRect;
+    ledRect = skinFile.ledRect;
+    powerArea = skinFile.powerArea;
+    areas = std::move(skinFile.areas);
 }
 
 SkinArea *Skin::areaAt(const QPoint &position) const

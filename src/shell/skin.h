@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QList>
-#include <QMap>
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
@@ -19,7 +18,6 @@
 #include <vector>
 
 class DatenPool;
-class QDomElement;
 class QTimer;
 class TerminationSignals;
 
@@ -76,7 +74,6 @@ protected:
 
 private:
     void readSkinFile(const QString &fileName);
-    void readArea(const QDomElement &element);
     SkinArea *areaAt(const QPoint &position) const;
     void sendKey(QEvent::Type type, int keyCode);
     void switchOn();
@@ -98,7 +95,6 @@ private:
     SkinArea *powerArea = nullptr;
     QTimer *shutdownTimer = nullptr;
     TerminationSignals *terminationSignals = nullptr;
-    QMap<QString, int> cursorNames;
     QWidget *device = nullptr;
     bool serviceMode = false;
     SimIoManager platform;

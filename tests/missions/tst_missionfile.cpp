@@ -9,6 +9,7 @@
 #include <QMutexLocker>
 #include <QtEndian>
 #include <csignal>
+#include <limits>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -135,6 +136,8 @@ private slots:
 
     void writerStoresEntriesExactly();
     void continuedMissionKeepsNumbersAndTimes();
+    void pauseSinceTheLastChange_data();
+    void pauseSinceTheLastChange();
     void writerRepairsItsFile_data();
     void writerRepairsItsFile();
     void readerLeavesTheFileAlone_data();
@@ -249,6 +252,42 @@ void TestMissionFile::continuedMissionKeepsNumbersAndTimes()
              (ALARM_0 + TREND_1 + SETTINGS_2 + ALARM_3_CONTINUED).toHex());
     QCOMPARE(md.entryCount.load(), 4u);
     QCOMPARE(io->lines.size(), 0);
+}
+
+void TestMissionFile::pauseSinceTheLastChange_data()
+{
+    QTest::addColumn<qint64>("lastChange");
+    QTest::addColumn<quint32>("timeOffset");
+
+    QTest::newRow("ten seconds ago") << T0 - 10 << 10000u;
+    QTest::newRow("now") << T0 << 0u;
+    QTest::newRow("ahead of the clock") << T0 + 3600 << 0u;
+    // 4294968000 ms: the offset has wrapped past 2^32 once.
+    QTest::newRow("offset wraps") << T0 - 4294968 << 704u;
+    // From a damaged or planted index: the pause in ms does not fit 64 bits; it wraps alike.
+    QTest::newRow("before any date") << std::numeric_limits<qint64>::min() << 3141431296u;
+}
+
+void TestMissionFile::pauseSinceTheLastChange()
+{
+    QFETCH(qint64, lastChange);
+    QFETCH(quint32, timeOffset);
+
+    MissionData md = mission(7);
+    md.entryCount = 3;
+    md.lastChange = lastChange;
+    QVERIFY(TestFiles::writeFile(md.getFilePath(), ALARM_0 + TREND_1 + SETTINGS_2));
+    {
+        MissionFile writer(&md, false);
+        QCOMPARE(md.timeOffset, timeOffset);
+        QVERIFY(writer.addEntry(alarmEntry()));
+    }
+    // The mission goes on after its entries.
+    QCOMPARE(md.entryCount.load(), 4u);
+    QCOMPARE(TestFiles::readFile(md.getFilePath())
+                 .left(ALARM_0.size() + TREND_1.size() + SETTINGS_2.size()),
+             ALARM_0 + TREND_1 + SETTINGS_2);
+    QVERIFY(!io->hasFailure());
 }
 
 void TestMissionFile::writerRepairsItsFile_data()

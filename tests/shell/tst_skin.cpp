@@ -837,6 +837,9 @@ void TestSkin::unreadableSkinFileStillStartsTheDevice_data()
                                  << QStringLiteral("^Error reading skin file at line 3: .+\\.$");
     QTest::newRow("wrong root") << QByteArray("<device><area name=\"x\"/></device>")
                                 << QStringLiteral("^Expected 'skin' element$");
+    // Well-formed, but no skin file is anywhere near this size.
+    QTest::newRow("too large") << "<skin><area name=\"x\" key=\"Tab\"/>" + QByteArray(65536, ' ')
+            + "</skin>" << QStringLiteral("^Skin file larger than 65536 bytes\\.$");
 }
 
 void TestSkin::unreadableSkinFileStillStartsTheDevice()
