@@ -15,6 +15,8 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPixmap>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidgetItem>
 #include <QWidget>
 
@@ -35,6 +37,22 @@ void setHeaders(QTableWidget &table, const QStringList &labels)
 {
     for (int column = 0; column < table.columnCount(); ++column)
         table.setHorizontalHeaderItem(column, new QTableWidgetItem(labels.value(column)));
+}
+
+// Columns and rows fitted to their contents, the window as large as its contents within most
+// of the screen, so that a list is readable without resizing it first.
+void showFitted(QTableWidget &table)
+{
+    table.resizeColumnsToContents();
+    table.resizeRowsToContents();
+    QSize size(table.verticalHeader()->width() + table.horizontalHeader()->length(),
+               table.horizontalHeader()->height() + table.verticalHeader()->length());
+    size += QSize(2 * table.frameWidth() + table.verticalScrollBar()->sizeHint().width(),
+                  2 * table.frameWidth() + table.horizontalScrollBar()->sizeHint().height());
+    if (const QScreen *screen = table.screen())
+        size = size.boundedTo(screen->availableGeometry().size() * 0.8);
+    table.resize(size);
+    table.show();
 }
 
 bool activateLanguage(const QString &language, const char *condition)
@@ -139,9 +157,7 @@ void PopupMenu::createJalvosHintTable()
     row = addHints(row, *table, settings);
     addHints(row, *table, alarms);
 
-    table->resizeColumnsToContents();
-    table->resizeRowsToContents();
-    table->show();
+    showFitted(*table);
 }
 
 void PopupMenu::runLengthTest()
@@ -167,9 +183,7 @@ void PopupMenu::runLengthTest()
     for (const QString &l : languages)
         activateLanguage(l, "global::datenpool->setActiveLanguage((((l)).toUtf8().data()))");
 
-    table->resizeColumnsToContents();
-    table->resizeRowsToContents();
-    table->show();
+    showFitted(*table);
     disconnect(global::repository, nullptr, this, nullptr);
     activateLanguage(origL, "global::datenpool->setActiveLanguage((((origL)).toUtf8().data()))");
 }
