@@ -133,8 +133,13 @@ SensorInterface *IoManager::createSensors(SensorService::State state)
         VLOG_ERROR("already exists!");
         return sensors.get();
     }
-    sensors = std::make_unique<SensorInterface>(state);
+    sensors = newSensorInterface(state);
     return sensors.get();
+}
+
+std::unique_ptr<SensorInterface> IoManager::newSensorInterface(SensorService::State state)
+{
+    return std::make_unique<SensorInterface>(state);
 }
 
 bool IoManager::deleteSensors()

@@ -114,6 +114,9 @@ protected:
     virtual qint64 monotonicMs() const;
     // Wall date and time; tests substitute their own.
     virtual QDateTime wallDateTime() const;
+    // The sensor interface createSensors installs; a platform with its own board link (or a
+    // test that watches the CO2 operations) builds its own kind.
+    virtual std::unique_ptr<SensorInterface> newSensorInterface(SensorService::State state);
 
 private:
     std::unique_ptr<SensorInterface> sensors;

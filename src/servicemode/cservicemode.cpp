@@ -8,13 +8,24 @@
 #include "datapool/xmldatenpool.h"
 #include "platform/bluetoothadapter.h"
 #include "servicemode/clabel.h"
+#include "servicemode/cpageakku.h"
 #include "servicemode/cpagefileexport.h"
+#include "servicemode/cpagemaintests.h"
 #include "servicemode/cpagepassword.h"
 #include "servicemode/cpagepresetedit.h"
 #include "servicemode/cpageserialnums.h"
 #include "servicemode/cpagesettings.h"
-#include "servicemode/cpageventilationmodes.h"
+#include "servicemode/cpagetestsambient.h"
+#include "servicemode/cpagetestsbt.h"
+#include "servicemode/cpagetestsbuzzer.h"
+#include "servicemode/cpagetestsco2.h"
+#include "servicemode/cpagetestsdisplay.h"
+#include "servicemode/cpagetestsflow.h"
+#include "servicemode/cpagetestspneumatic.h"
+#include "servicemode/cpagetestspressure.h"
 #include "servicemode/cpageupdate.h"
+#include "servicemode/cpageventilationmodes.h"
+#include "servicemode/cpageversions.h"
 #include "servicemode/cplainpage.h"
 #include "servicemode/cstandardview.h"
 #include "servicemode/cxcutils.h"
@@ -48,18 +59,7 @@ struct PageEntry
 // The pages not built yet hold their places with their titles; each page's own class
 // replaces its entry.
 const PageEntry PLAIN_PAGES[] = {
-    {6, "Version Information", -1},
-    {7, "Battery Info", -1},
-    {8, "Module Tests", -1},
     {10, "Final Test Procedure", CServiceMode::PAGE_MAIN_TESTS},
-    {11, "Speaker and Buzzer", CServiceMode::PAGE_MAIN_TESTS},
-    {12, "Display and LEDs", CServiceMode::PAGE_MAIN_TESTS},
-    {13, "Temperature and Gas Props", CServiceMode::PAGE_MAIN_TESTS},
-    {14, "Flow Sensors", CServiceMode::PAGE_MAIN_TESTS},
-    {15, "CO\u2082 Sensor", CServiceMode::PAGE_MAIN_TESTS},
-    {16, "Pressure Sensors", CServiceMode::PAGE_MAIN_TESTS},
-    {17, "Bluetooth", CServiceMode::PAGE_MAIN_TESTS},
-    {18, "Pneumatic", CServiceMode::PAGE_MAIN_TESTS},
 };
 
 struct PresetEntry
@@ -73,6 +73,8 @@ struct PresetEntry
 const PresetEntry PRESET_PAGES[] = {
     {2, 1}, {4, 1}, {5, 1}, {11, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}, {13, 0}, {12, 0},
 };
+static_assert(CPageMainTests::PAGE_ID == CServiceMode::PAGE_MAIN_TESTS,
+              "the test pages return to the module tests page");
 static_assert(CServiceMode::FIRST_PRESET_PAGE + int(std::size(PRESET_PAGES))
                   == CServiceMode::PAGE_COUNT,
               "one preset page per mode up to the last page index");
@@ -95,8 +97,9 @@ CServiceMode::CServiceMode(QWidget *parent)
     shutdownPollTimer.setObjectName(QStringLiteral("shutdownPollTimer"));
     instance = this;
 
-    // The main application's resources (definition and texts); the service mode's own
-    // pictures are registered here once a page brings some.
+    // The service mode's own pictures and the main application's resources (definition and
+    // texts).
+    Q_INIT_RESOURCE(servicepictures);
     Q_INIT_RESOURCE(definition);
 
     IoManager *io = global::ioManager;
@@ -186,6 +189,18 @@ void CServiceMode::createPages()
     pages[PAGE_UPDATE] = new CPageUpdate(this, PAGE_UPDATE, standardView);
     pages[PAGE_SETTINGS] = new CPageSettings(this, PAGE_SETTINGS, standardView);
     pages[PAGE_SERIAL_NUMBERS] = new CPageSerialNums(this, PAGE_SERIAL_NUMBERS, standardView);
+    pages[PAGE_TESTS_AMBIENT] = new CPageTestsAmbient(this, PAGE_TESTS_AMBIENT, standardView);
+    pages[PAGE_TESTS_FLOW] = new CPageTestsFlow(this, PAGE_TESTS_FLOW, standardView);
+    pages[PAGE_TESTS_CO2] = new CPageTestsCO2(this, PAGE_TESTS_CO2, standardView);
+    pages[PAGE_TESTS_PRESSURE] = new CPageTestsPressure(this, PAGE_TESTS_PRESSURE, standardView);
+    pages[PAGE_VERSIONS] = new CPageVersions(this, PAGE_VERSIONS, standardView);
+    pages[PAGE_BATTERY] = new CPageAkku(this, PAGE_BATTERY, standardView);
+    pages[PAGE_MAIN_TESTS] = new CPageMainTests(this, PAGE_MAIN_TESTS, standardView);
+    pages[PAGE_SPEAKER_TEST] = new CPageTestsBuzzer(this, PAGE_SPEAKER_TEST, standardView);
+    // Draws itself over the whole screen.
+    pages[PAGE_DISPLAY_TEST] = new CPageTestsDisplay(this, PAGE_DISPLAY_TEST);
+    pages[PAGE_BLUETOOTH_TEST] = new CPageTestsBt(this, PAGE_BLUETOOTH_TEST, standardView);
+    pages[PAGE_PNEUMATIC_TEST] = new CPageTestsPneumatic(this, PAGE_PNEUMATIC_TEST, standardView);
     for (const PageEntry &entry : PLAIN_PAGES) {
         pages[entry.index] = new CPlainPage(this, entry.index, standardView,
                                             QString::fromUtf8(entry.title), entry.backPage);

@@ -27,9 +27,19 @@ public:
     // No page has this index; every cycle passes over it.
     static constexpr int PAGE_UNUSED = 4;
     static constexpr int PAGE_SETTINGS = 5;
+    static constexpr int PAGE_VERSIONS = 6;
+    static constexpr int PAGE_BATTERY = 7;
     static constexpr int PAGE_MAIN_TESTS = 8;
     static constexpr int PAGE_SERIAL_NUMBERS = 9;
     static constexpr int PAGE_FINAL_TEST = 10;
+    static constexpr int PAGE_SPEAKER_TEST = 11;
+    static constexpr int PAGE_DISPLAY_TEST = 12;
+    static constexpr int PAGE_TESTS_AMBIENT = 13;
+    static constexpr int PAGE_TESTS_FLOW = 14;
+    static constexpr int PAGE_TESTS_CO2 = 15;
+    static constexpr int PAGE_TESTS_PRESSURE = 16;
+    static constexpr int PAGE_BLUETOOTH_TEST = 17;
+    static constexpr int PAGE_PNEUMATIC_TEST = 18;
     static constexpr int FIRST_PRESET_PAGE = 19;
     // Pages that Up and Down cycle through: 0 to 9 unlocked for service, 0 to 5 for the
     // operator.

@@ -5,8 +5,10 @@
 #include "datapool/integereinstellparameter.h"
 #include "servicemode/cdoublelabel.h"
 #include "servicemode/cpagepresetedit.h"
+#include "servicemode/cpagetestsdisplay.h"
 #include "servicemode/cpageventilationmodes.h"
 #include "servicemode/cplainpage.h"
+#include "servicemode/csensortestpage.h"
 #include "servicemode/cservicemode.h"
 #include "servicemode/cstandardview.h"
 #include "servicemode/cxcutils.h"
@@ -130,6 +132,9 @@ void TestServiceMode::init()
     setArguments({});
     CXCUtils::busyFlag = 0;
     device = std::make_unique<TestDevice>();
+    // The unanswered XC commands of the version page wait on the platform clock, not in real
+    // time.
+    CXCUtils::setSleepHandler([this](int ms) { device->io.advanceMs(ms); });
     // As when the device is switched on.
     device->datenpool->savingEnabled = true;
     QFile::remove(triggerFile());
@@ -137,6 +142,7 @@ void TestServiceMode::init()
 
 void TestServiceMode::cleanup()
 {
+    CXCUtils::setSleepHandler({});
     device.reset();
     CXCUtils::busyFlag = 0;
     setArguments({});
@@ -231,10 +237,7 @@ void TestServiceMode::everyPageHasItsTitle()
 {
     CServiceMode shell(nullptr);
     const std::pair<int, const char *> titles[] = {
-        {6, "Version Information"},        {7, "Battery Info"},        {8, "Module Tests"},
-        {10, "Final Test Procedure"},      {11, "Speaker and Buzzer"}, {12, "Display and LEDs"},
-        {13, "Temperature and Gas Props"}, {14, "Flow Sensors"},       {15, "CO\u2082 Sensor"},
-        {16, "Pressure Sensors"},          {17, "Bluetooth"},          {18, "Pneumatic"},
+        {10, "Final Test Procedure"},
     };
     for (const auto &[index, text] : titles) {
         auto *page = dynamic_cast<CPlainPage *>(shell.page(index));
@@ -243,8 +246,9 @@ void TestServiceMode::everyPageHasItsTitle()
     }
     // The pages built so far show their titles when they become current.
     const std::pair<int, const char *> builtPages[] = {
-        {0, "Password Page"}, {2, "File Import/Export"}, {3, "Software Update"},
-        {5, "User Settings"}, {9, "Serial Numbers"},
+        {0, "Password Page"}, {2, "File Import/Export"},  {3, "Software Update"},
+        {5, "User Settings"}, {6, "Version Information"}, {7, "Battery Info"},
+        {8, "Module Tests"},  {9, "Serial Numbers"},
     };
     for (const auto &[index, text] : builtPages) {
         QVERIFY(!dynamic_cast<CPlainPage *>(shell.page(index)));
@@ -253,6 +257,21 @@ void TestServiceMode::everyPageHasItsTitle()
         QCOMPARE(shell.view()->headerLabels[0]->text(), QString::fromUtf8(text));
         shell.page(index)->leaveAction();
     }
+    // Test pages opened from "Module Tests" show their own title where the page number stands.
+    const std::pair<int, const char *> testPages[] = {
+        {11, "Speaker and Buzzer"}, {13, "Temperature and Gas Props"}, {14, "Flow Sensors"},
+        {15, "CO\u2082 Sensor"},    {16, "Pressure Sensors"},          {17, "Bluetooth"},
+        {18, "Pneumatic"},
+    };
+    for (const auto &[index, text] : testPages) {
+        QVERIFY(!dynamic_cast<CPlainPage *>(shell.page(index)));
+        QVERIFY(dynamic_cast<CStandardPage *>(shell.page(index)));
+        shell.page(index)->enterAction();
+        QCOMPARE(shell.view()->headerLabels[1]->text(), QString::fromUtf8(text));
+        shell.page(index)->leaveAction();
+    }
+    // The display test draws itself over the whole screen.
+    QVERIFY(dynamic_cast<CPageTestsDisplay *>(shell.page(12)));
     QVERIFY(dynamic_cast<CPageVentilationModes *>(shell.page(1)));
     // The preset pages in the order of the modes: IPPV, BILEVEL, CPAP + ASB, aPCV, PCV, SIMV,
     // S-IPPV, PRVC, inhalation, pre-oxygenation; the two oxygen modes have no alarm limits.
@@ -437,7 +456,6 @@ void TestServiceMode::finalTestTrigger()
         QVERIFY(shell.page(0)->isHidden());
         QCOMPARE(shell.view()->headerLabels[1]->text(), QStringLiteral("Page 11"));
         // Both menus are open from there.
-        click(&shell, Qt::Key_Return);
         click(&shell, Qt::Key_Return);
         QCOMPARE(shell.getCurrentPage(), 8);
         QCOMPARE(title(shell), QStringLiteral("SERVICE MENU"));

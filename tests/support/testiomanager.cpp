@@ -285,6 +285,11 @@ QStringList TestIoManager::prepareUpdate(const QString &updateFile, int *result)
     return updateProgram + QStringList {updateFile};
 }
 
+std::unique_ptr<SensorInterface> TestIoManager::newSensorInterface(SensorService::State state)
+{
+    return std::make_unique<RecordingSensorInterface>(state, co2);
+}
+
 SensorInterface *TestIoManager::createSensors(SensorService::State state)
 {
     const bool existed = getSensors() != nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/iomanager.h"
+#include "support/recordingsensorinterface.h"
 
 #include <QList>
 #include <QMap>
@@ -170,6 +171,11 @@ public:
     // Interfaces created in the platform's life (never cleared): a scripted board tells a new
     // interface from the one it served before by it, as a new one may take the old address.
     int sensorGeneration() const { return sensorsCreated; }
+    // The CO2 operations of every interface created, and the zero calibration's answer.
+    RecordingSensorInterface::Co2Log co2;
+
+protected:
+    std::unique_ptr<SensorInterface> newSensorInterface(SensorService::State state) override;
 
 private:
     int sensorsCreated = 0;
