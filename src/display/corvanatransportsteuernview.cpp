@@ -5,6 +5,7 @@
 #include "alarms/alarmviewmanager.h"
 #include "app/globals.h"
 #include "app/logging.h"
+#include "control/corvanatransportsteuernprocess.h"
 #include "control/datenreduzieren.h"
 #include "datapool/backupmodehandler.h"
 #include "datapool/einstellparameterset.h"
@@ -186,12 +187,15 @@ CorvanaTransportSteuernView::CorvanaTransportSteuernView(QWidget *parent)
     updateBluetoothDisplay();
     hideSimWidget(true);
 
-    // The controller (CorvanaTransportSteuernProcess) is created here last, with this view as
-    // its parent; it connects itself and enters the start menu.
+    // Last: the controller connects itself and enters the start menu.
+    controller = new CorvanaTransportSteuernProcess(this);
 }
 
 CorvanaTransportSteuernView::~CorvanaTransportSteuernView()
 {
+    // The controller goes first, while everything it drives still exists.
+    delete controller;
+    controller = nullptr;
     // The menus reach the soft-key sets through the data pool, which outlives the view.
     if (global::datenpool && global::datenpool->softkeySets == softkeySets.get())
         global::datenpool->softkeySets = nullptr;
@@ -204,8 +208,7 @@ AtomDisplayUnit *CorvanaTransportSteuernView::fixedField(unsigned int id) const
 
 int CorvanaTransportSteuernView::startMenuActive() const
 {
-    // The controller's startMenuActive is read here once the controller exists.
-    return 0;
+    return controller ? controller->getStartMenuActive() : 0;
 }
 
 // --- Construction -----------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 class AlarmViewManager;
 class AtomDisplayUnit;
+class CorvanaTransportSteuernProcess;
 class DatenReduzieren;
 class DisplayUnitSet;
 class DisplayUnitSetSet;
@@ -161,6 +162,8 @@ public:
     unsigned int getShownAkkuPicture() const { return lastAkkuPicture; }
     CurveDisplay *getCurveDisplay() const { return curveDisplay; }
     AlarmViewManager *getAlarmViewManager() const { return alarmViewManager.get(); }
+    // The controller, a child created last; null while it is being built.
+    CorvanaTransportSteuernProcess *getController() const { return controller; }
     DisplayUnitSet *getFixedFields() const { return fixedFields.get(); }
     DisplayUnitSetSet *getSoftkeySets() const { return softkeySets.get(); }
     // The mode text by mode id (CPPV is -1); empty for an unknown id.
@@ -216,4 +219,6 @@ private:
     std::map<int, QColor> highlighted;
     STATUSLINE statusLine = STATUSLINE_NONE;
     unsigned int lastAkkuPicture = AKKU_NONE;
+    // A child object; deleted first by the destructor.
+    CorvanaTransportSteuernProcess *controller = nullptr;
 };

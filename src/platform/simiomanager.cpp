@@ -3,6 +3,7 @@
 #include "app/logging.h"
 #include "platform/datadirectory.h"
 #include "platform/fileaccess.h"
+#include "platform/serialline.h"
 
 #include <QAudioDevice>
 #include <QDir>
@@ -98,6 +99,8 @@ SimIoManager::~SimIoManager()
 {
     // Stop the playbacks before their files go.
     qDeleteAll(findChildren<QSoundEffect *>(QString(), Qt::FindDirectChildrenOnly));
+    for (int fd : std::as_const(serialDescriptors))
+        SerialLine::close(fd);
 }
 
 bool SimIoManager::playSound(int soundId)
@@ -142,4 +145,45 @@ int SimIoManager::activeSoundCount() const
 bool SimIoManager::hasAudioOutput() const
 {
     return !QMediaDevices::defaultAudioOutput().isNull();
+}
+
+QString SimIoManager::serialNode(const QString &device)
+{
+    if (device == QLatin1String(TEST_BENCH_PORT)) {
+        const QString replacement = qEnvironmentVariable(SERIAL_PORT_VARIABLE);
+        if (!replacement.isEmpty())
+            return replacement;
+    }
+    return device;
+}
+
+int SimIoManager::openFd(const char *device, int baudRate)
+{
+    if (!device)
+        return -1;
+    const int fd = SerialLine::open(serialNode(QString::fromLocal8Bit(device)), baudRate);
+    if (fd >= 0)
+        serialDescriptors.insert(fd);
+    return fd;
+}
+
+bool SimIoManager::closeFd(int fd)
+{
+    if (!serialDescriptors.remove(fd))
+        return false;
+    return SerialLine::close(fd);
+}
+
+int SimIoManager::readFd(int fd, char *buffer, int size, int timeoutMs)
+{
+    if (!serialDescriptors.contains(fd))
+        return -1;
+    return SerialLine::read(fd, buffer, size, timeoutMs);
+}
+
+int SimIoManager::writeFd(int fd, const char *data, int length)
+{
+    if (!serialDescriptors.contains(fd))
+        return -1;
+    return SerialLine::write(fd, data, length);
 }

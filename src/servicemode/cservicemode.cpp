@@ -20,13 +20,13 @@
 #include "servicemode/cpagetestsbuzzer.h"
 #include "servicemode/cpagetestsco2.h"
 #include "servicemode/cpagetestsdisplay.h"
+#include "servicemode/cpagetestsfinal.h"
 #include "servicemode/cpagetestsflow.h"
 #include "servicemode/cpagetestspneumatic.h"
 #include "servicemode/cpagetestspressure.h"
 #include "servicemode/cpageupdate.h"
 #include "servicemode/cpageventilationmodes.h"
 #include "servicemode/cpageversions.h"
-#include "servicemode/cplainpage.h"
 #include "servicemode/cstandardview.h"
 #include "servicemode/cxcutils.h"
 
@@ -47,20 +47,6 @@ constexpr int KEY_SCREENSHOT_ARM = Qt::Key_F4;
 constexpr int KEY_SCREENSHOT_TAKE = Qt::Key_F2;
 
 const QString FINAL_TEST_TRIGGER = QStringLiteral("/BootFTest.29f");
-
-struct PageEntry
-{
-    int index;
-    const char *title;
-    // The page BACK returns to; -1 for the pages of the scroll menu.
-    int backPage;
-};
-
-// The pages not built yet hold their places with their titles; each page's own class
-// replaces its entry.
-const PageEntry PLAIN_PAGES[] = {
-    {10, "Final Test Procedure", CServiceMode::PAGE_MAIN_TESTS},
-};
 
 struct PresetEntry
 {
@@ -201,10 +187,7 @@ void CServiceMode::createPages()
     pages[PAGE_DISPLAY_TEST] = new CPageTestsDisplay(this, PAGE_DISPLAY_TEST);
     pages[PAGE_BLUETOOTH_TEST] = new CPageTestsBt(this, PAGE_BLUETOOTH_TEST, standardView);
     pages[PAGE_PNEUMATIC_TEST] = new CPageTestsPneumatic(this, PAGE_PNEUMATIC_TEST, standardView);
-    for (const PageEntry &entry : PLAIN_PAGES) {
-        pages[entry.index] = new CPlainPage(this, entry.index, standardView,
-                                            QString::fromUtf8(entry.title), entry.backPage);
-    }
+    pages[PAGE_FINAL_TEST] = new CPageTestsFinal(this, PAGE_FINAL_TEST, standardView);
     pages[PAGE_VENTILATION_MODES]
         = new CPageVentilationModes(this, PAGE_VENTILATION_MODES, standardView);
     for (int i = 0; i < int(std::size(PRESET_PAGES)); ++i) {

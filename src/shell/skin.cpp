@@ -6,6 +6,7 @@
 #include "datapool/datenpool.h"
 #include "display/corvanatransportsteuernview.h"
 #include "servicemode/cservicemode.h"
+#include "shell/terminationsignals.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -80,6 +81,14 @@ Skin::Skin(const QString &skinFile)
     shutdownTimer->setObjectName(QStringLiteral("shutdownTimer"));
     shutdownTimer->setSingleShot(true);
     VASSERT(connect(shutdownTimer, &QTimer::timeout, this, &Skin::shutdown, Qt::DirectConnection));
+
+    // Ctrl+C and a desktop logging out end the program as the close area does.
+    terminationSignals = new TerminationSignals(this);
+    VASSERT(connect(terminationSignals, &TerminationSignals::terminationRequested, this,
+                    [this](int signalNumber) {
+                        VLOG_INFO("signal %d received, ending the program", signalNumber);
+                        endProgram();
+                    }));
 
     serviceMode = QCoreApplication::arguments().contains(QStringLiteral("--sm"));
 
@@ -279,6 +288,14 @@ void Skin::shutdown()
     powerOn(false);
 }
 
+void Skin::endProgram()
+{
+    whenIdle([this] {
+        powerOn(false);
+        close();
+    });
+}
+
 void Skin::checkStateChanged(int state)
 {
     if (switching) {
@@ -328,12 +345,8 @@ void Skin::mouseReleaseEvent(QMouseEvent *)
     shutdownTimer->stop();
 
     SkinArea *area = pressedArea;
-    if (area->name.contains(QLatin1String("CLOSE"))) {
-        whenIdle([this] {
-            powerOn(false);
-            close();
-        });
-    }
+    if (area->name.contains(QLatin1String("CLOSE")))
+        endProgram();
     update(area->rect);
 }
 

@@ -22,6 +22,7 @@
 class DatenPool;
 class QDomElement;
 class QTimer;
+class TerminationSignals;
 
 // The program's window: the picture of the device's front with its clickable keys, the
 // device screen inside it, and the switch that turns the simulated device on and off.
@@ -63,6 +64,9 @@ public:
 
 public slots:
     void shutdown();
+    // Switches the device off and closes the window, which ends the program with exit code 0:
+    // the release of the close area, SIGINT and SIGTERM.
+    void endProgram();
     void checkStateChanged(int state);
 
 protected:
@@ -95,6 +99,7 @@ private:
     std::vector<std::unique_ptr<SkinArea>> areas;
     SkinArea *powerArea = nullptr;
     QTimer *shutdownTimer = nullptr;
+    TerminationSignals *terminationSignals = nullptr;
     QMap<QString, int> cursorNames;
     QWidget *device = nullptr;
     bool serviceMode = false;

@@ -3,6 +3,7 @@
 #include "alarms/alarmlist.h"
 #include "alarms/alarmviewmanager.h"
 #include "app/globals.h"
+#include "control/corvanatransportsteuernprocess.h"
 #include "control/datenreduzieren.h"
 #include "control/link/sensordata.h"
 #include "control/link/sensorinterface.h"
@@ -201,6 +202,7 @@ private:
         return unit->getAtomDisplayUnitByID(id);
     }
     void putIntoStartMenu();
+    void startVentilation();
     void feed(const Measured &values);
     QString valueText(unsigned fieldId) const
     {
@@ -229,6 +231,8 @@ void TestCorvanaTransportSteuernView::init()
     device = std::make_unique<TestDevice>();
     fonts = std::make_unique<FontCollection>();
     global::fonts = fonts.get();
+    // As the skin switches the simulated device on.
+    device->datenpool->showStartNotices = false;
     view = std::make_unique<View>();
     device->io.clearRecords();
 }
@@ -249,6 +253,17 @@ void TestCorvanaTransportSteuernView::putIntoStartMenu()
     view->hideEncoderFields();
     view->showMessfelder(false);
     view->displayStartMenuTimeout(20);
+}
+
+// The controller starts in its start menu, whose layout keeps the soft-key fields; its
+// count-down's end starts ventilation, with the full layout.
+void TestCorvanaTransportSteuernView::startVentilation()
+{
+    CorvanaTransportSteuernProcess *controller = view->getController();
+    QVERIFY(controller);
+    device->io.advanceMs(CorvanaTransportSteuernProcess::START_MENU_COUNTDOWN_MS + 1);
+    controller->timer(CorvanaTransportSteuernProcess::CURVE_TICKER);
+    QCOMPARE(controller->getStartMenuActive(), 0);
 }
 
 void TestCorvanaTransportSteuernView::constructionShowsTheStartMenu()
@@ -278,8 +293,11 @@ void TestCorvanaTransportSteuernView::constructionShowsTheStartMenu()
         QVERIFY2(!view->getModusText(mode).isEmpty(), qPrintable(QString::number(mode)));
     QCOMPARE(view->getModusText(Modus::SIPPV), QStringLiteral("S-IPPV"));
 
-    // Building the screen from the definition logs nothing.
+    // Building the screen from the definition logs nothing. The link goes with the data
+    // pool when the device is switched off; this test keeps its data pool.
     view.reset();
+    device->datenpool->getDatenReduzieren()->stopXC(false);
+    device->io.clearRecords();
     view = std::make_unique<View>();
     QCOMPARE(device->io.lines.size(), 0);
     QVERIFY(!device->io.hasFailure());
@@ -412,6 +430,7 @@ void TestCorvanaTransportSteuernView::pressureOrVolumeField_data()
 
 void TestCorvanaTransportSteuernView::pressureOrVolumeField()
 {
+    startVentilation();
     QFETCH(int, mode);
     QFETCH(bool, pinspShown);
     QFETCH(bool, vtShown);
@@ -441,6 +460,7 @@ void TestCorvanaTransportSteuernView::pressureOrVolumeField()
 
 void TestCorvanaTransportSteuernView::notAdjustableFieldKeepsOnlyItsBackground()
 {
+    startVentilation();
     set(Set::B_MODE, Modus::PREOXYGENATION);
     view->setDisplayUnitsToBeatmungsModus();
     // No rate, no time: the oxygen flow takes the time's place; PEEP keeps an empty field.
@@ -484,11 +504,10 @@ void TestCorvanaTransportSteuernView::smallModeDisplay()
 
 void TestCorvanaTransportSteuernView::backupVentilationFillsTheModeDisplayRed()
 {
+    startVentilation();
     set(Set::BACKUPVENTILATION, 1);
     BackupModeHandler &backup = device->datenpool->getBackupModeHandler();
-    // The controller connects the handler to the view.
-    connect(&backup, &BackupModeHandler::updateModusDisplayUnit, view.get(),
-            qOverload<>(&View::setDisplayUnitsToBeatmungsModus));
+    // The controller has connected the handler to the view.
     backup.setActive(true);
     QVERIFY(backup.isActive());
     AtomDisplayUnit *modeValue = field(View::FIELD_SMALL_MODE)->getDisplayValueItem();
@@ -711,6 +730,7 @@ void TestCorvanaTransportSteuernView::bluetoothSymbol()
 
 void TestCorvanaTransportSteuernView::languageChangeRereadsTheTexts()
 {
+    startVentilation();
     set(Set::B_MODE, Modus::IPPV);
     view->setSkBelegung(View::SK_BEATMUNG);
     view->setDisplayUnitsToBeatmungsModus();

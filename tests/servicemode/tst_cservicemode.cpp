@@ -6,6 +6,7 @@
 #include "servicemode/cdoublelabel.h"
 #include "servicemode/cpagepresetedit.h"
 #include "servicemode/cpagetestsdisplay.h"
+#include "servicemode/cpagetestsfinal.h"
 #include "servicemode/cpageventilationmodes.h"
 #include "servicemode/cplainpage.h"
 #include "servicemode/csensortestpage.h"
@@ -236,15 +237,7 @@ void TestServiceMode::construction()
 void TestServiceMode::everyPageHasItsTitle()
 {
     CServiceMode shell(nullptr);
-    const std::pair<int, const char *> titles[] = {
-        {10, "Final Test Procedure"},
-    };
-    for (const auto &[index, text] : titles) {
-        auto *page = dynamic_cast<CPlainPage *>(shell.page(index));
-        QVERIFY(page);
-        QCOMPARE(page->getTitle(), QString::fromUtf8(text));
-    }
-    // The pages built so far show their titles when they become current.
+    // The pages show their titles when they become current.
     const std::pair<int, const char *> builtPages[] = {
         {0, "Password Page"}, {2, "File Import/Export"},  {3, "Software Update"},
         {5, "User Settings"}, {6, "Version Information"}, {7, "Battery Info"},
@@ -259,8 +252,13 @@ void TestServiceMode::everyPageHasItsTitle()
     }
     // Test pages opened from "Module Tests" show their own title where the page number stands.
     const std::pair<int, const char *> testPages[] = {
-        {11, "Speaker and Buzzer"}, {13, "Temperature and Gas Props"}, {14, "Flow Sensors"},
-        {15, "CO\u2082 Sensor"},    {16, "Pressure Sensors"},          {17, "Bluetooth"},
+        {10, "Final Test Procedure"},
+        {11, "Speaker and Buzzer"},
+        {13, "Temperature and Gas Props"},
+        {14, "Flow Sensors"},
+        {15, "CO\u2082 Sensor"},
+        {16, "Pressure Sensors"},
+        {17, "Bluetooth"},
         {18, "Pneumatic"},
     };
     for (const auto &[index, text] : testPages) {
@@ -270,6 +268,7 @@ void TestServiceMode::everyPageHasItsTitle()
         QCOMPARE(shell.view()->headerLabels[1]->text(), QString::fromUtf8(text));
         shell.page(index)->leaveAction();
     }
+    QVERIFY(dynamic_cast<CPageTestsFinal *>(shell.page(10)));
     // The display test draws itself over the whole screen.
     QVERIFY(dynamic_cast<CPageTestsDisplay *>(shell.page(12)));
     QVERIFY(dynamic_cast<CPageVentilationModes *>(shell.page(1)));

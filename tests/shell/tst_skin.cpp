@@ -1,4 +1,5 @@
 #include "app/globals.h"
+#include "control/link/sensorinterface.h"
 #include "datapool/datenpool.h"
 #include "display/corvanatransportsteuernview.h"
 #include "platform/simiomanager.h"
@@ -17,6 +18,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <csignal>
 
 namespace {
 
@@ -130,6 +132,8 @@ private slots:
     void shortPowerPressKeepsTheDeviceOn();
     void holdingPowerSwitchesOffAndAPressSwitchesOn();
     void closeAreaReleaseEndsTheProgramWithZero();
+    void terminationSignalEndsTheProgramWithZero_data();
+    void terminationSignalEndsTheProgramWithZero();
     void powerClickDuringSwitchOnIsQueued();
     void switchOffDuringSwitchOnRunsAfterIt();
     void closeDuringSwitchOnWaitsForIt();
@@ -433,6 +437,39 @@ void TestSkin::closeAreaReleaseEndsTheProgramWithZero()
     QGuiApplication::setQuitOnLastWindowClosed(true);
 }
 
+void TestSkin::terminationSignalEndsTheProgramWithZero_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("Ctrl+C") << int(SIGINT);
+    QTest::newRow("logging out") << int(SIGTERM);
+}
+
+void TestSkin::terminationSignalEndsTheProgramWithZero()
+{
+    QFETCH(int, signalNumber);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    Skin skin(SKIN_FILE);
+    skin.show();
+    QVERIFY(skin.deviceWidget());
+    const QString stored = global::ioManager->getDataPath() + QStringLiteral("/Datenpool.dat");
+    QFile::remove(stored);
+
+    // The application's own loop, as the program runs it: its result is the exit code.
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(42); });
+    guard.start(900);
+    QTimer::singleShot(0, &skin, [signalNumber] { std::raise(signalNumber); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    guard.stop();
+    QVERIFY(!skin.deviceWidget());
+    QVERIFY(allGlobalDeviceObjectsNull());
+    QVERIFY(!skin.isVisible());
+    // Switching off saved the settings.
+    QVERIFY(QFile::exists(stored));
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+}
+
 void TestSkin::powerClickDuringSwitchOnIsQueued()
 {
     Skin skin(SKIN_FILE);
@@ -716,8 +753,12 @@ void TestSkin::operatorMenuSwitchesTheRunningDevice()
     QVERIFY(skin.deviceWidget());
     QCOMPARE(deviceScreens(skin), 1);
     QCOMPARE(serviceModes(skin), 0);
-    // The service mode's sensor interface went with it.
-    QVERIFY(!global::ioManager->getSensors());
+    // The service mode's sensor interface went with it: the controller could start its own
+    // (a second one is refused as fatal).
+    SensorInterface *sensors = global::ioManager->getSensors();
+    QVERIFY(sensors);
+    QCOMPARE(sensors->getState(), SensorService::OFF);
+    QVERIFY(!global::ioManager->hasFailure());
 }
 
 void TestSkin::operatorMenuWithDeviceOffOnlySetsTheFlag()

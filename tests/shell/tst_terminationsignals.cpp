@@ -1,0 +1,101 @@
+// SIGINT and SIGTERM as a Qt signal on the GUI thread, with nested receivers and the handlers
+// given back.
+#include "shell/terminationsignals.h"
+#include "support/testmain.h"
+
+#include <QSignalSpy>
+#include <csignal>
+
+namespace {
+
+// The disposition of a signal, as a handler address.
+void *dispositionOf(int signalNumber)
+{
+    struct sigaction current
+    {
+    };
+    ::sigaction(signalNumber, nullptr, &current);
+    return reinterpret_cast<void *>(current.sa_handler);
+}
+
+} // namespace
+
+class TestTerminationSignals : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void signalArrivesOnTheGuiThread_data();
+    void signalArrivesOnTheGuiThread();
+    void newestReceiverTakesThemAndGivesThemBack();
+    void burstOfSignalsIsNotLost();
+};
+
+void TestTerminationSignals::init()
+{
+    // Whatever slips through must not end the test program.
+    std::signal(SIGINT, SIG_IGN);
+    std::signal(SIGTERM, SIG_IGN);
+}
+
+void TestTerminationSignals::cleanup()
+{
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+}
+
+void TestTerminationSignals::signalArrivesOnTheGuiThread_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+void TestTerminationSignals::signalArrivesOnTheGuiThread()
+{
+    QFETCH(int, signalNumber);
+    TerminationSignals watcher;
+    QVERIFY(watcher.isValid());
+    QSignalSpy spy(&watcher, &TerminationSignals::terminationRequested);
+    std::raise(signalNumber);
+    // Delivered through the event loop, never inside the handler.
+    QCOMPARE(spy.count(), 0);
+    QTRY_COMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toInt(), signalNumber);
+}
+
+void TestTerminationSignals::newestReceiverTakesThemAndGivesThemBack()
+{
+    void *const ignored = dispositionOf(SIGTERM);
+    auto outer = std::make_unique<TerminationSignals>();
+    QSignalSpy outerSpy(outer.get(), &TerminationSignals::terminationRequested);
+    {
+        TerminationSignals inner;
+        QSignalSpy innerSpy(&inner, &TerminationSignals::terminationRequested);
+        std::raise(SIGTERM);
+        QTRY_COMPARE(innerSpy.count(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(outerSpy.count(), 0);
+    }
+    std::raise(SIGINT);
+    QTRY_COMPARE(outerSpy.count(), 1);
+    QCOMPARE(outerSpy.at(0).at(0).toInt(), int(SIGINT));
+
+    outer.reset();
+    QCOMPARE(dispositionOf(SIGTERM), ignored);
+    QCOMPARE(dispositionOf(SIGINT), ignored);
+}
+
+void TestTerminationSignals::burstOfSignalsIsNotLost()
+{
+    TerminationSignals watcher;
+    QSignalSpy spy(&watcher, &TerminationSignals::terminationRequested);
+    for (int i = 0; i < 40; ++i)
+        std::raise(i % 2 ? SIGINT : SIGTERM);
+    QTRY_COMPARE(spy.count(), 40);
+}
+
+CORVANA_TEST_MAIN(TestTerminationSignals)
+#include "tst_terminationsignals.moc"
