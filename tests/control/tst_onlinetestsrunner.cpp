@@ -1,6 +1,4 @@
 #include "alarms/alarmlist.h"
-#include "alarms/alarmmanager.h"
-#include "alarms/alarmviewmanager.h"
 #include "app/globals.h"
 #include "control/onlinetestsrunner.h"
 #include "datapool/datenpool.h"
@@ -9,18 +7,19 @@
 #include "display/corvanatransportsteuernview.h"
 #include "display/displayunitset.h"
 #include "display/displayunitsetset.h"
-#include "display/fontcollection.h"
-#include "menus/menuset.h"
+#include "support/controllerrig.h"
 #include "support/isolatedfonts.h"
 #include "support/stderrcapture.h"
-#include "support/testdevice.h"
 #include "support/testmain.h"
 
 #include <QPixmap>
 #include <QSet>
 #include <memory>
+#include <vector>
 
 namespace {
+
+using View = CorvanaTransportSteuernView;
 
 const QByteArray BEGIN = "=========== BEGIN TRANSLATION-TEST\n";
 const QByteArray END = "=========== END TRANSLATION-TEST\n";
@@ -35,7 +34,28 @@ const char *const NEWER_VALUE_LABELS[] = {
     "EinstellParameterSection/EINSTELL_PARAMETER/PRESSURE_RAMP/ValueTable/steep",
 };
 
-// The lines between the markers; empty when a marker is missing or out of order.
+// The command line the controller reads: QCoreApplication::arguments() reads the vector handed
+// to the application object, so a test changes it there.
+constexpr int MAX_ARGUMENTS = 4;
+int appArgc = 1;
+char *appArgv[MAX_ARGUMENTS + 1] = {};
+std::vector<QByteArray> argumentStorage;
+
+void setArguments(const QStringList &arguments)
+{
+    argumentStorage.clear();
+    for (const QString &argument : arguments)
+        argumentStorage.push_back(argument.toUtf8());
+    appArgc = 1;
+    for (QByteArray &argument : argumentStorage) {
+        if (appArgc < MAX_ARGUMENTS)
+            appArgv[appArgc++] = argument.data();
+    }
+    appArgv[appArgc] = nullptr;
+}
+
+// The lines between the markers; markersFound is false when a marker is missing, repeated
+// or out of order.
 QList<QByteArray> reportedLines(const QByteArray &output, bool *markersFound)
 {
     const qsizetype begin = output.indexOf(BEGIN);
@@ -47,6 +67,13 @@ QList<QByteArray> reportedLines(const QByteArray &output, bool *markersFound)
     return inner.split('\n').mid(0, inner.count('\n'));
 }
 
+QByteArray runTest()
+{
+    StderrCapture capture;
+    OnlineTestsRunner::run();
+    return capture.text();
+}
+
 } // namespace
 
 class TestOnlineTestsRunner : public QObject
@@ -55,20 +82,17 @@ class TestOnlineTestsRunner : public QObject
 
 private slots:
     void initTestCase();
-    void init();
     void cleanup();
     void reportsOnlyTheDeliberateGapsOfTheLanguageFiles();
     void textsThatDoNotFitAreReported();
     void everyLanguageInTurnThenTheActiveOneAgain();
+    void controllerRunsItWithRuntests_data();
+    void controllerRunsItWithRuntests();
     void line_data();
     void line();
 
 private:
-    std::unique_ptr<TestDevice> device;
-    std::unique_ptr<FontCollection> fonts;
-    std::unique_ptr<CorvanaTransportSteuernView> view;
-    std::unique_ptr<MenuSet> menus;
-    std::unique_ptr<AlarmManager> alarms;
+    std::unique_ptr<ControllerRig> rig;
 };
 
 void TestOnlineTestsRunner::initTestCase()
@@ -76,44 +100,17 @@ void TestOnlineTestsRunner::initTestCase()
     QVERIFY(IsolatedFonts::addCompiledInFont() >= 0);
 }
 
-// The screen as the controller builds it: the main view with its menus and the alarm list,
-// and every text read again when the language changes.
-void TestOnlineTestsRunner::init()
-{
-    device = std::make_unique<TestDevice>();
-    fonts = std::make_unique<FontCollection>();
-    global::fonts = fonts.get();
-    view = std::make_unique<CorvanaTransportSteuernView>();
-    menus = std::make_unique<MenuSet>(view.get());
-    alarms = std::make_unique<AlarmManager>();
-    view->getAlarmViewManager()->setAlarmList(alarms->getAlarmList());
-    connect(device->datenpool.get(), &DatenPool::languageChanged, this, [this] {
-        alarms->getAlarmList()->updateLanguage();
-        menus->updateLanguageFromRepository();
-        view->updateLanguageFromRepository();
-    });
-    view->show();
-}
-
 void TestOnlineTestsRunner::cleanup()
 {
-    menus.reset();
-    view.reset();
-    alarms.reset();
-    global::fonts = nullptr;
-    fonts.reset();
-    device.reset();
+    rig.reset();
+    setArguments({});
 }
 
 void TestOnlineTestsRunner::reportsOnlyTheDeliberateGapsOfTheLanguageFiles()
 {
-    QByteArray output;
-    {
-        StderrCapture capture;
-        OnlineTestsRunner::run();
-        output = capture.text();
-    }
+    rig = std::make_unique<ControllerRig>();
     bool markersFound = false;
+    const QByteArray output = runTest();
     const QList<QByteArray> lines = reportedLines(output, &markersFound);
     QVERIFY2(markersFound, output.constData());
 
@@ -130,7 +127,7 @@ void TestOnlineTestsRunner::reportsOnlyTheDeliberateGapsOfTheLanguageFiles()
     }
 
     QSet<QString> expected;
-    for (const QString &language : device->datenpool->getLanguageList()) {
+    for (const QString &language : rig->device.datenpool->getLanguageList()) {
         if (language == QLatin1String("EN-GB") || language == QLatin1String("DE-DE"))
             continue;
         for (const char *key : NEWER_VALUE_LABELS)
@@ -138,12 +135,14 @@ void TestOnlineTestsRunner::reportsOnlyTheDeliberateGapsOfTheLanguageFiles()
     }
     QCOMPARE(reported - expected, QSet<QString>());
     QCOMPARE(expected - reported, QSet<QString>());
+    QCOMPARE(lines.size(), expected.size());
 }
 
 // The check above finds nothing only because everything fits: narrowed fields are reported.
 void TestOnlineTestsRunner::textsThatDoNotFitAreReported()
 {
-    using View = CorvanaTransportSteuernView;
+    rig = std::make_unique<ControllerRig>();
+    View *view = rig->view.get();
     AtomDisplayUnit *alarmLine = view->getFixedFields()
                                      ->getDisplayUnitByID(View::FIELD_ALARM_LINE)
                                      ->getAtomDisplayUnitByID(0);
@@ -154,14 +153,8 @@ void TestOnlineTestsRunner::textsThatDoNotFitAreReported()
                                    ->getAtomDisplayUnitByID(0);
     softKey->resize(10, softKey->height());
 
-    QByteArray output;
-    {
-        StderrCapture capture;
-        OnlineTestsRunner::run();
-        output = capture.text();
-    }
     bool markersFound = false;
-    const QList<QByteArray> lines = reportedLines(output, &markersFound);
+    const QList<QByteArray> lines = reportedLines(runTest(), &markersFound);
     QVERIFY(markersFound);
     int lengthErrors = 0;
     int sizeErrors = 0;
@@ -169,24 +162,22 @@ void TestOnlineTestsRunner::textsThatDoNotFitAreReported()
         lengthErrors += line.startsWith("EN-GB ") && line.endsWith(" lengthError")
             && line.contains(" AlarmSection/Alarm_");
         sizeErrors += line.startsWith("EN-GB ") && line.endsWith(" sizeError")
-            && line.contains(" DisplayUnitSection/SK3/");
+            && line.contains(" DisplayUnitSection/SK3/DU1/Text_0 ");
     }
-    QCOMPARE(lengthErrors, int(alarms->getAlarmList()->getAlarms().size()));
-    QVERIFY(sizeErrors >= 1);
+    QCOMPARE(lengthErrors, int(rig->device.datenpool->getAlarmList()->getAlarms().size()));
+    QCOMPARE(sizeErrors, 1);
 }
 
 void TestOnlineTestsRunner::everyLanguageInTurnThenTheActiveOneAgain()
 {
-    DatenPool *pool = device->datenpool.get();
+    rig = std::make_unique<ControllerRig>();
+    DatenPool *pool = rig->device.datenpool.get();
     QVERIFY(pool->setActiveLanguage(QStringLiteral("FR-FR")));
     QStringList switched;
     connect(pool, &DatenPool::languageChanged, this,
             [&switched, pool] { switched << pool->getActiveLanguage(); });
 
-    {
-        StderrCapture capture;
-        OnlineTestsRunner::run();
-    }
+    runTest();
 
     QStringList expected;
     for (const QString &language : pool->getLanguageList())
@@ -194,8 +185,42 @@ void TestOnlineTestsRunner::everyLanguageInTurnThenTheActiveOneAgain()
     expected << QStringLiteral("FR-FR");
     QCOMPARE(switched, expected);
     QCOMPARE(pool->getActiveLanguage(), QStringLiteral("FR-FR"));
-    QVERIFY(!device->repository->hasTranslationErrorReceiver());
-    QCOMPARE(device->io.countLines(QStringLiteral("Assertion"), LOG_LEVEL_FATAL), 0);
+    QVERIFY(!rig->device.repository->hasTranslationErrorReceiver());
+    QCOMPARE(rig->device.io.countLines(QStringLiteral("Assertion"), LOG_LEVEL_FATAL), 0);
+}
+
+void TestOnlineTestsRunner::controllerRunsItWithRuntests_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("no switch") << QStringList() << false;
+    QTest::newRow("--runtests") << QStringList {QStringLiteral("--runtests")} << true;
+    QTest::newRow("--runtests among others")
+        << QStringList {QStringLiteral("--debug"), QStringLiteral("--runtests")} << true;
+}
+
+void TestOnlineTestsRunner::controllerRunsItWithRuntests()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, runs);
+    setArguments(arguments);
+    QCOMPARE(QCoreApplication::arguments().mid(1), arguments);
+
+    QByteArray output;
+    {
+        StderrCapture capture;
+        rig = std::make_unique<ControllerRig>();
+        output = capture.text();
+    }
+    QVERIFY(rig->controller());
+    bool markersFound = false;
+    const QList<QByteArray> lines = reportedLines(output, &markersFound);
+    QCOMPARE(markersFound, runs);
+    QCOMPARE(output.contains("TRANSLATION-TEST"), runs);
+    if (runs)
+        QCOMPARE(lines.size(), 18 * 4);
+    QCOMPARE(rig->device.datenpool->getActiveLanguage(), QStringLiteral("EN-GB"));
+    QVERIFY(!rig->device.repository->hasTranslationErrorReceiver());
 }
 
 void TestOnlineTestsRunner::line_data()
@@ -242,6 +267,18 @@ void TestOnlineTestsRunner::line()
     QCOMPARE(output, line);
 }
 
-CORVANA_TEST_MAIN_ISOLATED_FONTS(TestOnlineTestsRunner)
+int main(int argc, char **argv)
+{
+    TestEnvironment environment;
+    IsolatedFonts fonts;
+    if (!fonts.isValid())
+        return 1;
+    appArgv[0] = argv[0];
+    QApplication app(appArgc, appArgv);
+    initCorvanaResources();
+    TestOnlineTestsRunner tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 
 #include "tst_onlinetestsrunner.moc"

@@ -1,6 +1,4 @@
 #include "alarms/alarmlist.h"
-#include "alarms/alarmmanager.h"
-#include "alarms/alarmviewmanager.h"
 #include "app/globals.h"
 #include "datapool/datenpool.h"
 #include "datapool/repositoryutilities.h"
@@ -8,11 +6,12 @@
 #include "display/corvanatransportsteuernview.h"
 #include "display/displayunitset.h"
 #include "display/displayunitsetset.h"
-#include "display/fontcollection.h"
 #include "servicemode/cservicemode.h"
 #include "shell/popupmenu.h"
 #include "shell/screenshotsaver.h"
 #include "shell/table.h"
+#include "support/controllerrig.h"
+#include "support/isolatedfonts.h"
 #include "support/testdevice.h"
 #include "support/testmain.h"
 
@@ -88,17 +87,16 @@ private slots:
     void translationErrorRow();
 
 private:
-    // The device widget of a mode: "normal", "service", or "off" (the skin itself).
+    // The device widget of a mode: "normal" (the main view with its controller), "service",
+    // or "off" (the skin itself).
     QWidget *widget(const QString &mode);
-    // What the controller does on a language change, as far as the screen goes.
-    void followLanguage();
+    TestDevice &device() { return rig ? rig->device : *plainDevice; }
 
-    std::unique_ptr<TestDevice> device;
-    std::unique_ptr<FontCollection> fonts;
+    std::unique_ptr<ControllerRig> rig;
+    std::unique_ptr<TestDevice> plainDevice;
     std::unique_ptr<QWidget> skin;
-    std::unique_ptr<View> view;
+    View *view = nullptr;
     std::unique_ptr<CServiceMode> serviceMode;
-    std::unique_ptr<AlarmManager> alarms;
     std::unique_ptr<QTemporaryDir> target;
 };
 
@@ -110,9 +108,6 @@ void TestPopupMenu::initTestCase()
 
 void TestPopupMenu::init()
 {
-    device = std::make_unique<TestDevice>();
-    fonts = std::make_unique<FontCollection>();
-    global::fonts = fonts.get();
     skin = std::make_unique<QWidget>();
     skin->resize(1025, 768);
     target = std::make_unique<QTemporaryDir>();
@@ -121,36 +116,26 @@ void TestPopupMenu::init()
 void TestPopupMenu::cleanup()
 {
     serviceMode.reset();
-    view.reset();
-    alarms.reset();
+    view = nullptr;
+    rig.reset();
+    plainDevice.reset();
     skin.reset();
-    global::fonts = nullptr;
-    fonts.reset();
-    device.reset();
     target.reset();
 }
 
 QWidget *TestPopupMenu::widget(const QString &mode)
 {
     if (mode == QLatin1String("normal")) {
-        view = std::make_unique<View>(skin.get());
-        alarms = std::make_unique<AlarmManager>();
-        view->getAlarmViewManager()->setAlarmList(alarms->getAlarmList());
-        return view.get();
+        rig = std::make_unique<ControllerRig>();
+        view = rig->view.get();
+        return view;
     }
+    plainDevice = std::make_unique<TestDevice>();
     if (mode == QLatin1String("service")) {
         serviceMode = std::make_unique<CServiceMode>(skin.get());
         return serviceMode.get();
     }
     return skin.get();
-}
-
-void TestPopupMenu::followLanguage()
-{
-    connect(device->datenpool.get(), &DatenPool::languageChanged, view.get(), [this] {
-        alarms->getAlarmList()->updateLanguage();
-        view->updateLanguageFromRepository();
-    });
 }
 
 void TestPopupMenu::entries_data()
@@ -277,8 +262,7 @@ void TestPopupMenu::everyLanguageInItsOwnFolder()
 {
     PopupMenu popup(skin.get(), {});
     popup.setView(widget(QStringLiteral("normal")));
-    followLanguage();
-    DatenPool *pool = device->datenpool.get();
+    DatenPool *pool = device().datenpool.get();
     QVERIFY(pool->setActiveLanguage(QStringLiteral("FR-FR")));
     QStringList switched;
     QStringList softKeyTexts;
@@ -335,12 +319,12 @@ void TestPopupMenu::failedSaveIsLoggedAndTheOthersAreSaved()
     blocker.close();
 
     popup.saveScreenshotAllLang();
-    device->io.clearRecords();
+    device().io.clearRecords();
     popup.getSaver()->fileSelected(target->filePath(QStringLiteral("x.png")));
 
     const QString failed = QStringLiteral("saving screenshot to %1 failed")
                                .arg(target->filePath(QStringLiteral("DE-DE/x.png")));
-    QCOMPARE(device->io.countLines(failed, LOG_LEVEL_INFO), 1);
+    QCOMPARE(device().io.countLines(failed, LOG_LEVEL_INFO), 1);
     QCOMPARE(subdirectories(target->path()).size(), 19);
     QVERIFY(QFile::exists(target->filePath(QStringLiteral("TR-TR/x.png"))));
     popup.getSaver()->fileDialog()->reject();
@@ -350,10 +334,10 @@ void TestPopupMenu::entriesThatCannotWorkDoNothing()
 {
     PopupMenu popup(skin.get(), {QStringLiteral("--debug")});
     popup.setView(widget(QStringLiteral("service")));
-    QVERIFY(device->datenpool->setActiveLanguage(QStringLiteral("IT-IT")));
+    QVERIFY(device().datenpool->setActiveLanguage(QStringLiteral("IT-IT")));
     int switches = 0;
-    connect(device->datenpool.get(), &DatenPool::languageChanged, this, [&] { ++switches; });
-    device->io.clearRecords();
+    connect(device().datenpool.get(), &DatenPool::languageChanged, this, [&] { ++switches; });
+    device().io.clearRecords();
 
     popup.saveScreenshotAllLang();
     popup.createJalvosHintTable();
@@ -363,7 +347,7 @@ void TestPopupMenu::entriesThatCannotWorkDoNothing()
     QVERIFY(!popup.getSaver()->fileDialog()->isVisible());
     QVERIFY(!popup.getTable()->isVisible());
     QCOMPARE(switches, 0);
-    QCOMPARE(device->io.lines.size(), 0);
+    QCOMPARE(device().io.lines.size(), 0);
 }
 
 void TestPopupMenu::hintTable()
@@ -383,7 +367,7 @@ void TestPopupMenu::hintTable()
     QCOMPARE(table->item(9, 0)->text(), QStringLiteral("PEEP"));
     QCOMPARE(table->item(56, 0)->text(), QStringLiteral("syTavenAlarm"));
     QCOMPARE(table->item(HINT_ROWS - 1, 0)->text(), QStringLiteral("temperatureLow"));
-    QCOMPARE(device->io.countLines(QStringLiteral("total hint data length:"), LOG_LEVEL_INFO), 3);
+    QCOMPARE(device().io.countLines(QStringLiteral("total hint data length:"), LOG_LEVEL_INFO), 3);
 
     // Opened again it shows the same rows, not twice as many.
     entry(popup, HINT_TABLE)->trigger();
@@ -394,8 +378,7 @@ void TestPopupMenu::lengthTest()
 {
     PopupMenu popup(skin.get(), {QStringLiteral("--debug")});
     popup.setView(widget(QStringLiteral("normal")));
-    followLanguage();
-    DatenPool *pool = device->datenpool.get();
+    DatenPool *pool = device().datenpool.get();
     QVERIFY(pool->setActiveLanguage(QStringLiteral("PL-PL")));
     popup.updateEntries();
     entry(popup, LENGTH_TEST)->trigger();
@@ -413,7 +396,7 @@ void TestPopupMenu::lengthTest()
             table->item(row, 1)->text().startsWith(QStringLiteral("EinstellParameterSection/")));
     }
     QCOMPARE(pool->getActiveLanguage(), QStringLiteral("PL-PL"));
-    QVERIFY(!device->repository->hasTranslationErrorReceiver());
+    QVERIFY(!device().repository->hasTranslationErrorReceiver());
 
     // A second run starts a new list.
     popup.runLengthTest();
@@ -424,7 +407,6 @@ void TestPopupMenu::lengthTestShowsTextsThatDoNotFit()
 {
     PopupMenu popup(skin.get(), {QStringLiteral("--debug")});
     popup.setView(widget(QStringLiteral("normal")));
-    followLanguage();
     AtomDisplayUnit *alarmLine = view->getFixedFields()
                                      ->getDisplayUnitByID(View::FIELD_ALARM_LINE)
                                      ->getAtomDisplayUnitByID(0);
@@ -441,7 +423,7 @@ void TestPopupMenu::lengthTestShowsTextsThatDoNotFit()
         QVERIFY(table->item(row, 2)->text().toInt() > 0);
         QVERIFY(!table->item(row, 3)->data(Qt::DecorationRole).value<QPixmap>().isNull());
     }
-    QCOMPARE(lengthRows, 20 * int(alarms->getAlarmList()->getAlarms().size()));
+    QCOMPARE(lengthRows, 20 * int(device().datenpool->getAlarmList()->getAlarms().size()));
 }
 
 void TestPopupMenu::translationErrorRow_data()
