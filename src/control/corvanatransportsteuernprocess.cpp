@@ -9,6 +9,7 @@
 #include "app/logging.h"
 #include "control/datenreduzieren.h"
 #include "control/link/xcphase.h"
+#include "control/onlinetestsrunner.h"
 #include "control/overallversion.h"
 #include "datapool/autovtf.h"
 #include "datapool/backupmodehandler.h"
@@ -215,8 +216,9 @@ CorvanaTransportSteuernProcess::CorvanaTransportSteuernProcess(CorvanaTransportS
     const bool powerOn = global::ioManager && global::ioManager->isPowerOnRequested();
     enterStartMenu(powerOn ? STARTMENU_POWER_ON : STARTMENU_GOTO_STANDBY);
 
-    // 11. The translation test runner plugs in here: with "--runtests" among the program's
-    // arguments it runs its translation test once and is deleted again.
+    // 11. With "--runtests" the translation test runs once over every language.
+    if (QCoreApplication::arguments().contains(QStringLiteral("--runtests")))
+        OnlineTestsRunner::run();
 }
 
 CorvanaTransportSteuernProcess::~CorvanaTransportSteuernProcess()

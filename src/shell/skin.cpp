@@ -32,6 +32,7 @@ const QString FONT_FILE = QStringLiteral(":kavixsans.ttf");
 Skin::Skin(const QString &skinFile)
     : QWidget(nullptr)
     , platform(this)
+    , popupMenu(this)
     , operatorModeBox(QStringLiteral("Operator-Menu"), this)
 {
     Q_INIT_RESOURCE(skin);
@@ -178,7 +179,7 @@ void Skin::switchOn()
     device->show();
     device->setFocus(Qt::OtherFocusReason);
 
-    // The developer menu is told the new device widget here once PopupMenu exists.
+    popupMenu.setView(device);
 }
 
 void Skin::switchOff()
@@ -187,9 +188,8 @@ void Skin::switchOff()
     // reach a half-destroyed widget.
     QWidget *old = device;
     device = nullptr;
+    popupMenu.setView(this);
     delete old;
-
-    // The developer menu gets the skin back as its widget here once PopupMenu exists.
 
     global_free();
 }
@@ -241,7 +241,7 @@ void Skin::checkStateChanged(int state)
 void Skin::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::RightButton) {
-        // The developer menu opens here at event->globalPosition() once PopupMenu exists.
+        popupMenu.popup(event->globalPosition().toPoint());
         return;
     }
 

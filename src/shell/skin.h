@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/simiomanager.h"
+#include "shell/popupmenu.h"
 #include "shell/skinarea.h"
 
 #include <QCheckBox>
@@ -55,6 +56,7 @@ public:
     QRect screenRect() const { return screenRectangle; }
     QRectF muteLedRect() const { return ledRect; }
     bool isServiceMode() const { return serviceMode; }
+    PopupMenu &developerMenu() { return popupMenu; }
     // True while the device is being switched on or off.
     bool isSwitching() const { return switching; }
 
@@ -101,7 +103,7 @@ private:
     QRect screenRectangle;
     // The audio-pause LED, from the skin file's `led` element; empty (no LED) without one.
     QRectF ledRect;
-    // The developer menu (PopupMenu) joins here once it exists.
+    PopupMenu popupMenu;
     QCheckBox operatorModeBox;
 
     bool switching = false;

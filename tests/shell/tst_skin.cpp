@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
@@ -137,6 +138,8 @@ private slots:
     void switchOffDuringSwitchOnRunsAfterIt();
     void closeDuringSwitchOnWaitsForIt();
     void rightClickPostsNoKey();
+    void rightClickOpensTheDeveloperMenu();
+    void developerMenuFollowsTheDeviceWidget();
     void dragOutsideTheAreasMovesTheWindow();
     void pressOnAnAreaNeverDrags();
     void hoverCursor_data();
@@ -539,6 +542,38 @@ void TestSkin::rightClickPostsNoKey()
     QCoreApplication::sendPostedEvents();
     QVERIFY(recorder.keys.isEmpty());
     QVERIFY(skin.deviceWidget());
+}
+
+void TestSkin::rightClickOpensTheDeveloperMenu()
+{
+    Skin skin(SKIN_FILE);
+    QMenu *menu = skin.developerMenu().getMenu();
+    QVERIFY(!menu->isVisible());
+    press(skin, QPoint(500, 300), Qt::RightButton);
+    QVERIFY(menu->isVisible());
+    QCOMPARE(menu->parentWidget(), &skin);
+    QCOMPARE(menu->actions().first()->text(), QStringLiteral("save screenshot"));
+    menu->hide();
+}
+
+void TestSkin::developerMenuFollowsTheDeviceWidget()
+{
+    Skin skin(SKIN_FILE);
+    PopupMenu &popup = skin.developerMenu();
+    QCOMPARE(popup.getView(), skin.deviceWidget());
+    QVERIFY(qobject_cast<CorvanaTransportSteuernView *>(popup.getView()));
+    popup.updateEntries();
+    QVERIFY(popup.getMenu()->actions().at(1)->isEnabled());
+
+    skin.findChild<QCheckBox *>()->setChecked(true);
+    QVERIFY(qobject_cast<CServiceMode *>(popup.getView()));
+    popup.updateEntries();
+    QVERIFY(!popup.getMenu()->actions().at(1)->isEnabled());
+
+    skin.powerOn(false);
+    QCOMPARE(popup.getView(), &skin);
+    popup.updateEntries();
+    QVERIFY(!popup.getMenu()->actions().at(1)->isEnabled());
 }
 
 void TestSkin::dragOutsideTheAreasMovesTheWindow()

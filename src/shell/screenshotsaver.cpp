@@ -1,0 +1,77 @@
+#include "screenshotsaver.h"
+
+#include "app/globals.h"
+#include "app/logging.h"
+#include "datapool/datenpool.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QWidget>
+
+ScreenshotSaver::ScreenshotSaver(QWidget *parent)
+    : QObject(parent)
+{
+    dialog = new QFileDialog(parent);
+    // The platform's own dialog would block the event loop and the simulated device with it.
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setWindowTitle(QStringLiteral("save screenshot"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setNameFilter(QStringLiteral("*.png"));
+    dialog->selectFile(QStringLiteral("screenshot.png"));
+    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("save"));
+    VASSERT(connect(dialog, &QFileDialog::fileSelected, this, &ScreenshotSaver::fileSelected));
+}
+
+void ScreenshotSaver::saveScreenshot(QWidget *widget)
+{
+    pictures.clear();
+    if (!VASSERT(widget))
+        return;
+    pictures.append({QString(), widget->grab()});
+    openDialog();
+}
+
+void ScreenshotSaver::saveScreenshotAllLang(QWidget *widget)
+{
+    pictures.clear();
+    if (!VASSERT(widget) || !VASSERT(global::datenpool))
+        return;
+    DatenPool *pool = global::datenpool;
+    const QString original = pool->getActiveLanguage();
+    for (const QString &language : pool->getLanguageList()) {
+        // The switch re-translates every text before the grab.
+        if (!pool->setActiveLanguage(language))
+            continue;
+        widget->repaint();
+        pictures.append({language, widget->grab()});
+    }
+    pool->setActiveLanguage(original);
+    openDialog();
+}
+
+void ScreenshotSaver::openDialog()
+{
+    if (lastDirectory.exists())
+        dialog->setDirectory(lastDirectory);
+    dialog->selectFile(QStringLiteral("screenshot.png"));
+    dialog->open();
+}
+
+void ScreenshotSaver::fileSelected(const QString &file)
+{
+    const QFileInfo chosen(file);
+    const QDir directory = chosen.absoluteDir();
+    lastDirectory = dialog->directory();
+    for (const Picture &entry : pictures) {
+        QString path;
+        if (entry.language.isEmpty()) {
+            path = directory.filePath(chosen.fileName());
+        } else {
+            directory.mkdir(entry.language);
+            path = directory.filePath(entry.language + QLatin1Char('/') + chosen.fileName());
+        }
+        if (!entry.picture.save(path, "PNG", PNG_QUALITY))
+            VLOG_INFO("saving screenshot to %s failed", qUtf8Printable(path));
+    }
+    pictures.clear();
+}
