@@ -31,6 +31,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <cstdlib>
 #include <vector>
 
@@ -235,11 +236,363 @@ CorvanaTransportSteuernProcess::~CorvanaTransportSteuernProcess()
     buttonTest = nullptr;
 }
 
-bool CorvanaTransportSteuernProcess::eventFilter(QObject *watched, QEvent *event)
+bool CorvanaTransportSteuernProcess::eventFilter(QObject *, QEvent *event)
 {
-    // The key handling plugs in here: key presses go to keypressEvent and releases to
-    // handleKeyRelease, both consumed. Until then every event passes on to the view.
-    return QObject::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return false;
+    const auto *keyEvent = static_cast<QKeyEvent *>(event);
+    // A held key repeats as release/press pairs; the audio-pause hold is timed, so its
+    // repeats would end the hold and toggle the pause again.
+    if (keyEvent->isAutoRepeat() && keyEvent->key() == Qt::Key_F4)
+        return true;
+    if (event->type() == QEvent::KeyPress)
+        return keypressEvent(keyEvent->key());
+    return handleKeyRelease(keyEvent->key());
+}
+
+// --- Keys -------------------------------------------------------------------------------
+
+bool CorvanaTransportSteuernProcess::keypressEvent(int key)
+{
+    if (failed)
+        return true;
+    alarmMenuTimer.stop();
+    if (standby)
+        return true;
+    if (!keyLockCountDown.expired())
+        return true;
+
+    const bool deviceFailure = (alarmManager && alarmManager->isDeviceFailure())
+        || (global::ioManager && global::ioManager->hasFailure());
+    if (!deviceFailure) {
+        if (!datenReduzieren || !datenReduzieren->isDataReceived())
+            return true;
+        if (key != Qt::Key_F11 && key != Qt::Key_F10 && key != Qt::Key_E && key != Qt::Key_N)
+            stopNotfalltastenPressedTwiceTimer();
+        handleDeviceKey(key);
+    }
+    handleSimulatorKey(key);
+    return true;
+}
+
+void CorvanaTransportSteuernProcess::handleDeviceKey(int key)
+{
+    const bool menuOpen = menuSet.isAnyMenuOpen();
+    switch (key) {
+    case Qt::Key_M:
+    case Qt::Key_Tab:
+    case Qt::Key_Return:
+    case Qt::Key_N:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (menuOpen) {
+            VLOG_ERROR("dropping unexpected key!");
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    switch (key) {
+    case Qt::Key_E:
+    case Qt::Key_M:
+    case Qt::Key_Tab:
+    case Qt::Key_Return:
+    case Qt::Key_F3:
+    case Qt::Key_F10:
+    case Qt::Key_F11:
+        encoderPreview.stop();
+        break;
+    default:
+        break;
+    }
+
+    DatenPool *pool = global::datenpool;
+    if (!VASSERT(pool))
+        return;
+    const bool encoders = startMenuActive != 1 && !menuOpen;
+    const auto preview = [&](int id, bool up) {
+        if (encoders && pool->isAdjustable(id, -1))
+            encoderPreview.previewValue(id, up, false);
+    };
+    const int volumeOrPressure = pool->isVolumeControlled(-1) ? Set::VT : Set::PINSP;
+    bool stopCountDown = true;
+
+    switch (key) {
+    case Qt::Key_1:
+    case Qt::Key_2:
+        preview(Set::PEEP, key == Qt::Key_2);
+        break;
+    case Qt::Key_3:
+    case Qt::Key_4:
+        preview(volumeOrPressure, key == Qt::Key_4);
+        break;
+    case Qt::Key_5:
+    case Qt::Key_6:
+        preview(Set::PMAX, key == Qt::Key_6);
+        break;
+    case Qt::Key_7:
+    case Qt::Key_8:
+        preview(Set::FREQ, key == Qt::Key_8);
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        // Turning this encoder right (Down) raises the value.
+        if (pool->isAdjustable(Set::FREQ, -1))
+            preview(Set::TI, key == Qt::Key_Down);
+        else
+            preview(Set::PRAEOXY, key == Qt::Key_Down);
+        break;
+    case Qt::Key_F11:
+    case Qt::Key_F10:
+    case Qt::Key_E:
+        handleNotfallSoftkey(key);
+        break;
+    case Qt::Key_M:
+        if (startMenuActive == 2) {
+            leaveStartMenu(false);
+        } else if (startMenuActive == 1) {
+            resumeLastSettings();
+        } else {
+            pool->beginPreview();
+            menuSet.openMenu(MenuSet::MENU_MODUS, 0);
+        }
+        break;
+    case Qt::Key_N:
+        stopCountDown = false;
+        if (notfalltastenPressedTwiceTicker && notfalltastenPressedTwiceTicker->isActive()) {
+            handleNotfallSoftkey(key);
+        } else if (startMenuActive != 1) {
+            encoderPreview.confirmValue();
+            if (startMenuActive == 2)
+                computeAutoAlarmLimits();
+        }
+        break;
+    case Qt::Key_Tab:
+        if (startMenuActive == 2) {
+            menuSet.openMenu(MenuSet::MENU_ALARMGRENZEN, 0);
+        } else if (startMenuActive == 1) {
+            menuSet.openMenu(MenuSet::MENU_NEUER_PATIENT, 0);
+        } else {
+            if (pool->isAdjustable(Set::TRIGGER_INSP, -1))
+                menuSet.openMenu(MenuSet::MENU_TRIGGER, 1);
+            if (view)
+                view->displayEinstellParameter(Set::TRIGGER_INSP);
+        }
+        break;
+    case Qt::Key_Return:
+        if (startMenuActive == 2) {
+            startMenuActive = 1;
+            if (view)
+                view->hideEncoderFields();
+            menuSet.reopenStartModusMenu();
+            if (view)
+                view->updateStatusLine(View::STATUSLINE_NONE);
+        } else if (startMenuActive == 1) {
+            menuSet.openMenu(MenuSet::MENU_FUNKTIONSKONTROLLE, 0);
+        } else if (pool->isAdjustable(Set::DELTA_P, -1)) {
+            menuSet.openMenu(MenuSet::MENU_DELTAP, 1);
+        } else if (pool->isAdjustable(Set::TRIGGER_WINDOW, -1)) {
+            AdvancedMenu *trigger = menuSet.getMenu(MenuSet::MENU_TRIGGER);
+            const int item
+                = trigger ? trigger->getItemNoByName(QStringLiteral("triggerWindow")) : -1;
+            if (VASSERT(item >= 0))
+                menuSet.openMenu(MenuSet::MENU_TRIGGER, item);
+        }
+        break;
+    case Qt::Key_F2:
+        if (screenshot && screenshot->armed && !screenshot->isRunning()) {
+            screenshot->trigger();
+            // The press of the audio-pause key that armed it toggled the pause.
+            toggleAudioPause();
+        } else if (startMenuActive != 1) {
+            encoderPreview.stop();
+            if (menuOpen)
+                menuSet.closeAllMenus();
+            else
+                menuSet.openMenu(MenuSet::MENU_MAIN, 0);
+        }
+        break;
+    case Qt::Key_F3:
+        if (startMenuActive == 0 && pool->isAdjustable(Set::O2, -1) && valueOf(Set::GAS_TYPE) != 1
+            && menuSet.getOpenMenuId() != MenuSet::MENU_O2) {
+            stopSauerstoff100();
+            if (menuSet.isAnyMenuOpen())
+                menuSet.closeAllMenus();
+            menuSet.openMenu(MenuSet::MENU_O2, 1);
+        }
+        break;
+    case Qt::Key_F4:
+        if (screenshot) {
+            screenshot->armed = !screenshot->isRunning();
+            if (screenshot->armed && view)
+                view->hideSimWidget(true);
+        }
+        toggleAudioPause();
+        if (startMenuActive == 0 && !menuSet.isAnyMenuOpen())
+            alarmMenuTimer.start(ALARM_MENU_HOLD_MS);
+        break;
+    case Qt::Key_F5:
+        if (startMenuActive == 0 && valueOf(Set::GAS_TYPE) != 1
+            && pool->isAdjustable(Set::O2, -1)) {
+            if (menuSet.isAnyMenuOpen())
+                menuSet.closeAllMenus();
+            if (sauerstoff100Ticker && sauerstoff100Ticker->isActive())
+                stopSauerstoff100();
+            else
+                startSauerstoff100();
+        }
+        break;
+    default:
+        // Not a device key: the keyboard keys of the simulator follow.
+        stopCountDown = false;
+        break;
+    }
+    if (stopCountDown)
+        stopStartMenuCountDown();
+}
+
+void CorvanaTransportSteuernProcess::handleSimulatorKey(int key)
+{
+    switch (key) {
+    case Qt::Key_A:
+        VLOG_INFO("simulating powerOff");
+        socketServerEvent(IoManager::GOTO_STANDBY);
+        VLOG_INFO("simulating powerON");
+        socketServerEvent(IoManager::RECOVER_FROM_STANDBY_COMMAND);
+        break;
+    case Qt::Key_B:
+        VLOG_INFO("simulating emergencyPowerOff");
+        socketServerEvent(IoManager::EMERGENCY_GOTO_STANDBY_COMMAND);
+        break;
+    case Qt::Key_L:
+        if (menuSet.isAnyMenuOpen())
+            menuSet.closeAllMenus();
+        menuSet.openMenu(MenuSet::MENU_SPRACHE, 0);
+        break;
+    case Qt::Key_Backspace:
+        orderlyExit();
+        break;
+    default:
+        break;
+    }
+}
+
+void CorvanaTransportSteuernProcess::orderlyExit()
+{
+    if (mission)
+        mission->stop();
+    stopAllTimers();
+    if (datenReduzieren)
+        datenReduzieren->sendCommand(CMD_STOP, 0, 0, 0, 0);
+    if (global::datenpool)
+        global::datenpool->saveAll();
+    if (datenReduzieren)
+        datenReduzieren->stopXC(true);
+    if (global::ioManager)
+        global::ioManager->stopLogging();
+    QCoreApplication::exit(0);
+}
+
+bool CorvanaTransportSteuernProcess::handleKeyRelease(int key)
+{
+    alarmMenuTimer.stop();
+    if (key == Qt::Key_F4 && screenshot && screenshot->armed) {
+        screenshot->armed = false;
+        if (view)
+            view->hideSimWidget(false);
+    }
+    return true;
+}
+
+void CorvanaTransportSteuernProcess::handleNotfallSoftkey(int key)
+{
+    if (key == Qt::Key_N) {
+        const bool windowOpen
+            = notfalltastenPressedTwiceTicker && notfalltastenPressedTwiceTicker->isActive();
+        if (lastEmergencyKey < 0 || !windowOpen) {
+            VLOG(LOG_LEVEL_FATAL, "softkey %d not defined!", key);
+            fatalError();
+            return;
+        }
+        key = lastEmergencyKey;
+    }
+    int group = -1;
+    if (key == Qt::Key_F11)
+        group = IntegerEinstellParameter::KlKind;
+    else if (key == Qt::Key_F10)
+        group = IntegerEinstellParameter::Kind;
+    else if (key == Qt::Key_E)
+        group = IntegerEinstellParameter::Erw;
+    if (group < 0) {
+        VLOG(LOG_LEVEL_FATAL, "softkey %d not defined!", key);
+        fatalError();
+        return;
+    }
+
+    lastEmergencyKey = key;
+    if (!isSoftkeyPressedTwice(key)) {
+        startNotfalltastenPressedTwiceTimer(key);
+        if (view)
+            view->setNotfallFlashing(group, true, startMenuActive != 0);
+        return;
+    }
+
+    setPendingOf(Set::PATIENT, group);
+    setPendingOf(Set::NIV, 0);
+    const bool bilevel = isOpModeSettingSet(OpModeSettings::EMERGENCY_KEY_BILEVEL);
+    applyBeatmungsModus(bilevel ? Modus::BILEVEL : Modus::IPPV, true, group);
+    if (!bilevel)
+        setPendingOf(Set::Manometer_ON_OFF, 1);
+    stopNotfalltastenPressedTwiceTimer();
+    if (menuSet.isAnyMenuOpen())
+        menuSet.closeAllMenus();
+    activateBeatmungsModus();
+}
+
+bool CorvanaTransportSteuernProcess::isSoftkeyPressedTwice(int key) const
+{
+    return notfalltastenPressedTwiceTicker && notfalltastenPressedTwiceTicker->isActive()
+        && key == pendingEmergencyKey;
+}
+
+void CorvanaTransportSteuernProcess::startNotfalltastenPressedTwiceTimer(int key)
+{
+    if (!VASSERT(notfalltastenPressedTwiceTicker != 0))
+        return;
+    if (view) {
+        for (int group = 0; group < 3; ++group)
+            view->setNotfallFlashing(group, false, startMenuActive != 0);
+    }
+    if (menuSet.isAnyMenuOpen()) {
+        const int closed = menuSet.getOpenMenuId();
+        menuSet.closeAllMenus();
+        if (startMenuActive != 0 && view
+            && (closed == MenuSet::MENU_MODUS || closed == MenuSet::MENU_NEUER_PATIENT
+                || closed == MenuSet::MENU_FUNKTIONSKONTROLLE
+                || closed == MenuSet::MENU_FK_ZUSAMMENFASSUNG
+                || closed == MenuSet::MENU_FILTERCHANGE))
+            view->setSkBelegung(View::SK_STARTMENU);
+    }
+    if (encoderPreview.isActive())
+        encoderPreview.update();
+    if (view)
+        view->showEncoderBestaetigung(true, true);
+    notfalltastenPressedTwiceTicker->start();
+    pendingEmergencyKey = key;
+}
+
+void CorvanaTransportSteuernProcess::startSauerstoff100()
+{
+    if (valueOf(Set::GAS_TYPE) == 1)
+        return;
+    if (!VASSERT(!sauerstoff100Ticker->isActive()))
+        return;
+    sauerstoff100Ticker->start();
+    savedO2 = valueOf(Set::O2);
+    setValueOf(Set::O2, 100);
+    if (view)
+        view->showSauerstoff100(true);
 }
 
 // --- Tickers ----------------------------------------------------------------------------

@@ -111,7 +111,10 @@ public:
     CorvanaTransportSteuernProcess(const CorvanaTransportSteuernProcess &) = delete;
     CorvanaTransportSteuernProcess &operator=(const CorvanaTransportSteuernProcess &) = delete;
 
+    // Key presses and releases of the view are consumed here.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool keypressEvent(int key);
+    bool handleKeyRelease(int key);
 
     void stopAllTimers();
     void triggerModusAnzeige();
@@ -121,7 +124,12 @@ public:
     // standby true only puts a Bluetooth module into its standby.
     void stopAudioPause(bool standby);
     void toggleAudioPause();
+    void startSauerstoff100();
     void stopSauerstoff100();
+    // The emergency keys F11, F10 and E, or N for the pending one.
+    void handleNotfallSoftkey(int key);
+    bool isSoftkeyPressedTwice(int key) const;
+    void startNotfalltastenPressedTwiceTimer(int key);
     void stopNotfalltastenPressedTwiceTimer();
 
     // The patient group (0 infant, 1 child, 2 adult) of a body height in cm.
@@ -142,6 +150,8 @@ public:
     int getAlarmStartupCount() const { return alarmStartupCount; }
     const CountDown &getStartMenuCountDown() const { return startMenuCountDown; }
     const CountDown &getKeyLockCountDown() const { return keyLockCountDown; }
+    // Runs while the audio-pause key is held; its timeout opens the alarm menu.
+    const QTimer &getAlarmMenuTimer() const { return alarmMenuTimer; }
     AlarmManager *getAlarmManager() const { return alarmManager.get(); }
     MenuSet &getMenuSet() { return menuSet; }
     EncoderPreview &getEncoderPreview() { return encoderPreview; }
@@ -187,6 +197,10 @@ private:
     void applyBeatmungsModus(int mode, bool usePresets, int patientGroup);
     void computeAutoAlarmLimits();
     void postError(int number);
+    // The key table of the device keys, then the keyboard keys of the simulator.
+    void handleDeviceKey(int key);
+    void handleSimulatorKey(int key);
+    void orderlyExit();
 
     DatenReduzieren *datenReduzieren = nullptr;
     CorvanaTransportSteuernView *view = nullptr;
@@ -207,6 +221,7 @@ private:
     int startMenuActive = 0;
     Ticker *notfalltastenPressedTwiceTicker = nullptr;
     int pendingEmergencyKey = 0;
+    int lastEmergencyKey = -1;
     bool funktionsKontrolleActive = false;
     bool flowTestPassed = false;
     bool filterCheckDone = false;

@@ -19,6 +19,7 @@
 #include "display/buttontest.h"
 #include "display/displayunitset.h"
 #include "display/displayunitsetset.h"
+#include "display/screenshot.h"
 #include "display/ticker.h"
 #include "menus/advancedmenu.h"
 #include "menus/atomcustommenuitem.h"
@@ -159,6 +160,22 @@ private slots:
     void gasTypeHint_data();
     void gasTypeHint();
 
+    void keysDroppedDuringTheLockAndInStandby();
+    void emergencyKeyTwiceStartsInfantVentilation();
+    void emergencyWindowEndsUnconfirmed();
+    void emergencyKeyConfirmedByTheEncoderPress();
+    void simulatorKeysRunStandbyAndRecovery();
+    void simulatorKeyEmergencyStandby();
+    void shortAudioPauseKeyFlipsThePause();
+    void heldAudioPauseKeyKeepsThePause();
+    void menuKeyOpensAndClosesTheMainMenu();
+    void encoderKeysPreviewAndConfirmPeep();
+    void screenshotChordLeavesTheAudioPause();
+    void oxygen100KeyAndGasType_data();
+    void oxygen100KeyAndGasType();
+    void languageKeyOpensTheLanguageMenu();
+    void backspaceEndsInOrder();
+
 private:
     std::unique_ptr<ControllerRig> rig;
     // Added to the controller's alarm list, and the platform's module; both outlive the rig.
@@ -171,6 +188,8 @@ private:
     // From the command 0x35 to the XC's phase 10; then seven half-breaths of the leak test.
     void runXcCheck(int vte);
     void pressKey(int key);
+    // Past the key lock, with sensor data received.
+    void unlockKeys();
 };
 
 void TestCorvanaTransportSteuernProcess::initTestCase()
@@ -213,6 +232,13 @@ void TestCorvanaTransportSteuernProcess::pressKey(int key)
     QCoreApplication::sendEvent(rig->view.get(), &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
     QCoreApplication::sendEvent(rig->view.get(), &release);
+}
+
+void TestCorvanaTransportSteuernProcess::unlockKeys()
+{
+    rig->run(int(Process::KEY_LOCK_MS) + 50);
+    QVERIFY(controller()->getKeyLockCountDown().expired());
+    QVERIFY(rig->device.datenpool->getDatenReduzieren()->isDataReceived());
 }
 
 // --- Construction -----------------------------------------------------------------------
@@ -1377,3 +1403,307 @@ void TestCorvanaTransportSteuernProcess::gasTypeHint()
 
 CORVANA_TEST_MAIN(TestCorvanaTransportSteuernProcess)
 #include "tst_corvanatransportsteuernprocess.moc"
+
+// --- Keys -------------------------------------------------------------------------------
+
+void TestCorvanaTransportSteuernProcess::keysDroppedDuringTheLockAndInStandby()
+{
+    rig = std::make_unique<ControllerRig>();
+    Ticker *window = controller()->getTicker(Process::NOTFALLTASTEN_TICKER);
+    rig->run(int(Process::KEY_LOCK_MS) - 50);
+    pressKey(Qt::Key_F11);
+    pressKey(Qt::Key_F2);
+    QVERIFY(!window->isActive());
+    QVERIFY(!controller()->getMenuSet().isAnyMenuOpen());
+    QVERIFY(controller()->getStartMenuCountDown().isRunning());
+
+    unlockKeys();
+    pressKey(Qt::Key_F11);
+    QVERIFY(window->isActive());
+    // Any key but the emergency keys and N closes the window.
+    pressKey(Qt::Key_Tab);
+    QVERIFY(!window->isActive());
+
+    io().emitCommand(IoManager::GOTO_STANDBY);
+    io().clearRecords();
+    pressKey(Qt::Key_A);
+    QCOMPARE(io().countLines(QStringLiteral("simulating powerOff")), 0);
+    QVERIFY(controller()->isStandby());
+}
+
+void TestCorvanaTransportSteuernProcess::emergencyKeyTwiceStartsInfantVentilation()
+{
+    rig = std::make_unique<ControllerRig>(ControllerRig::Board::Simulated);
+    unlockKeys();
+    rig->set(Set::PATIENT, IntegerEinstellParameter::Erw);
+    pressKey(Qt::Key_F11);
+    QCOMPARE(controller()->getStartMenuActive(), 1);
+    pressKey(Qt::Key_F11);
+    QCOMPARE(controller()->getStartMenuActive(), 0);
+    QVERIFY(!controller()->getTicker(Process::NOTFALLTASTEN_TICKER)->isActive());
+    QCOMPARE(rig->value(Set::PATIENT), int(IntegerEinstellParameter::KlKind));
+    QCOMPARE(rig->value(Set::NIV), 0);
+    QCOMPARE(rig->value(Set::B_MODE), Modus::IPPV);
+    QCOMPARE(rig->value(Set::Manometer_ON_OFF), 1);
+    QCOMPARE(rig->value(Set::ALARM_MUTE), 1);
+    rig->run(200);
+    QCOMPARE(io().countLines(QStringLiteral("starte Beatmung")), 1);
+    QVERIFY(!io().hasFailure());
+}
+
+void TestCorvanaTransportSteuernProcess::emergencyWindowEndsUnconfirmed()
+{
+    rig = std::make_unique<ControllerRig>();
+    unlockKeys();
+    Ticker *window = controller()->getTicker(Process::NOTFALLTASTEN_TICKER);
+    pressKey(Qt::Key_F11);
+    QVERIFY(window->isActive());
+    QCOMPARE(window->interval(), Process::NOTFALLTASTEN_INTERVAL_MS);
+    // Another emergency key restarts the window for its group.
+    pressKey(Qt::Key_F10);
+    QVERIFY(window->isActive());
+    QCOMPARE(controller()->getStartMenuActive(), 1);
+
+    // 5 s later the ticker fires: the flashing and the confirm field end.
+    io().advanceMs(5100);
+    rig->tick(Process::NOTFALLTASTEN_TICKER);
+    QVERIFY(!window->isActive());
+    QCOMPARE(controller()->getStartMenuActive(), 1);
+    pressKey(Qt::Key_F10);
+    QVERIFY(window->isActive());
+    QCOMPARE(controller()->getStartMenuActive(), 1);
+}
+
+void TestCorvanaTransportSteuernProcess::emergencyKeyConfirmedByTheEncoderPress()
+{
+    rig = std::make_unique<ControllerRig>();
+    startVentilation();
+    unlockKeys();
+    pressKey(Qt::Key_E);
+    QVERIFY(controller()->getTicker(Process::NOTFALLTASTEN_TICKER)->isActive());
+    pressKey(Qt::Key_N);
+    QVERIFY(!controller()->getTicker(Process::NOTFALLTASTEN_TICKER)->isActive());
+    QCOMPARE(rig->value(Set::PATIENT), int(IntegerEinstellParameter::Erw));
+    QCOMPARE(rig->value(Set::B_MODE), Modus::IPPV);
+    QVERIFY(!io().hasFailure());
+}
+
+void TestCorvanaTransportSteuernProcess::simulatorKeysRunStandbyAndRecovery()
+{
+    rig = std::make_unique<ControllerRig>();
+    startVentilation();
+    unlockKeys();
+    io().clearRecords();
+    pressKey(Qt::Key_A);
+    QVERIFY(!controller()->isStandby());
+    QCOMPARE(controller()->getStartMenuActive(), 1);
+    const auto indexOf = [this](const QString &text) {
+        for (int i = 0; i < io().lines.size(); ++i) {
+            if (io().lines[i].text.contains(text))
+                return i;
+        }
+        return -1;
+    };
+    const int off = indexOf(QStringLiteral("simulating powerOff"));
+    const int on = indexOf(QStringLiteral("simulating powerON"));
+    const int recover = indexOf(QStringLiteral("RECOVER_FROM_STANDBY_COMMAND"));
+    QVERIFY(off >= 0);
+    QVERIFY(on > off);
+    QVERIFY(recover > on);
+    QCOMPARE(io().lines[off].level, int(LOG_LEVEL_INFO));
+    QCOMPARE(errorNumbers(io()),
+             QList<int>({Process::ERROR_USER_POWER_OFF, Process::ERROR_WARM_START}));
+    QVERIFY(io().errorLog[0].linesBefore > off && io().errorLog[0].linesBefore <= on);
+    QVERIFY(io().errorLog[1].linesBefore > on);
+}
+
+void TestCorvanaTransportSteuernProcess::simulatorKeyEmergencyStandby()
+{
+    rig = std::make_unique<ControllerRig>();
+    startVentilation();
+    unlockKeys();
+    io().clearRecords();
+    pressKey(Qt::Key_B);
+    QCOMPARE(io().countLines(QStringLiteral("simulating emergencyPowerOff"), LOG_LEVEL_INFO), 1);
+    QVERIFY(controller()->isEmergencyPowerOffRestart());
+    QCOMPARE(errorNumbers(io()), QList<int>({Process::ERROR_POWERFAIL}));
+}
+
+void TestCorvanaTransportSteuernProcess::shortAudioPauseKeyFlipsThePause()
+{
+    rig = std::make_unique<ControllerRig>();
+    startVentilation();
+    unlockKeys();
+    QCOMPARE(rig->value(Set::ALARM_MUTE), 1);
+    pressKey(Qt::Key_F4);
+    QCOMPARE(rig->value(Set::ALARM_MUTE), 0);
+    QCOMPARE(io().muteLed.last(), false);
+    QVERIFY(!controller()->getTicker(Process::ALARM_MUTE_TICKER)->isActive());
+    pressKey(Qt::Key_F4);
+    QCOMPARE(rig->value(Set::ALARM_MUTE), 1);
+    QCOMPARE(io().muteLed.last(), true);
+    QVERIFY(controller()->getTicker(Process::ALARM_MUTE_TICKER)->isActive());
+    // Released before the second: no alarm menu.
+    QVERIFY(!controller()->getAlarmMenuTimer().isActive());
+    QVERIFY(!controller()->getMenuSet().isAnyMenuOpen());
+
+    // Without volume the pause cannot end.
+    rig->set(Set::AUDIO_VOLUME, 0);
+    pressKey(Qt::Key_F4);
+    QCOMPARE(rig->value(Set::ALARM_MUTE), 1);
+}
+
+void TestCorvanaTransportSteuernProcess::heldAudioPauseKeyKeepsThePause()
+{
+    rig = std::make_unique<ControllerRig>();
+    startVentilation();
+    unlockKeys();
+    QCOMPARE(rig->value(Set::ALARM_MUTE), 1);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+    QCoreApplication::sendEvent(rig->view.get(), &press);
+    QCOMPARE(rig->value(Set::ALARM_MUTE), 0);
+    // The repeats of a held key do not end the hold.
+    QKeyEvent repeatRelease(QEvent::KeyRelease, Qt::Key_F4, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(rig->view.get(), &repeatRelease);
+    QKeyEvent repeatPress(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(rig->view.get(), &repeatPress);
+    QCOMPARE(rig->value(Set::ALARM_MUTE), 0);
+    // The hold is timed for a second; its timeout opens the alarm menu.
+    const QTimer &hold = controller()->getAlarmMenuTimer();
+    QVERIFY(hold.isActive());
+    QCOMPARE(hold.interval(), Process::ALARM_MENU_HOLD_MS);
+    controller()->openAlarmMenu();
+    QCOMPARE(controller()->getMenuSet().getOpenMenuId(), int(MenuSet::MENU_ALARMGRENZEN));
+    QCOMPARE(rig->value(Set::ALARM_MUTE), 1);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F4, Qt::NoModifier);
+    QCoreApplication::sendEvent(rig->view.get(), &release);
+    QCOMPARE(rig->value(Set::ALARM_MUTE), 1);
+}
+
+void TestCorvanaTransportSteuernProcess::menuKeyOpensAndClosesTheMainMenu()
+{
+    rig = std::make_unique<ControllerRig>();
+    unlockKeys();
+    MenuSet &menus = controller()->getMenuSet();
+    // In the start menu (its state 1) the menu key does nothing.
+    const int startMenuId = menus.getOpenMenuId();
+    pressKey(Qt::Key_F2);
+    QCOMPARE(menus.getOpenMenuId(), startMenuId);
+    QCOMPARE(controller()->getStartMenuActive(), 1);
+    // The key still counts as the user's: no automatic start any more.
+    QVERIFY(!controller()->getStartMenuCountDown().isRunning());
+
+    // M resumes the last settings.
+    pressKey(Qt::Key_M);
+    QCOMPARE(controller()->getStartMenuActive(), 0);
+    QCOMPARE(rig->board.commands().count(Process::CMD_START_VENTILATION), 0);
+    rig->run(50);
+    QCOMPARE(rig->board.commands().count(Process::CMD_START_VENTILATION), 1);
+    QVERIFY(!menus.isAnyMenuOpen());
+    pressKey(Qt::Key_F2);
+    QCOMPARE(menus.getOpenMenuId(), int(MenuSet::MENU_MAIN));
+    pressKey(Qt::Key_F2);
+    QVERIFY(!menus.isAnyMenuOpen());
+    QCOMPARE(rig->view->getSkBelegung(), View::SK_BEATMUNG);
+}
+
+void TestCorvanaTransportSteuernProcess::encoderKeysPreviewAndConfirmPeep()
+{
+    rig = std::make_unique<ControllerRig>();
+    startVentilation();
+    unlockKeys();
+    const int peep = rig->value(Set::PEEP);
+    pressKey(Qt::Key_2);
+    pressKey(Qt::Key_2);
+    QCOMPARE(controller()->getEncoderPreview().getCurrentId(), int(Set::PEEP));
+    const int previewed = controller()->getEncoderPreview().getPreviewedValue();
+    QVERIFY(previewed > peep);
+    QCOMPARE(rig->value(Set::PEEP), peep);
+    pressKey(Qt::Key_N);
+    QCOMPARE(rig->value(Set::PEEP), previewed);
+    QVERIFY(!controller()->getEncoderPreview().isActive());
+
+    // With a menu open the encoder keys are the menu's.
+    controller()->getMenuSet().openMenu(MenuSet::MENU_MAIN, 0);
+    io().clearRecords();
+    controller()->keypressEvent(Qt::Key_Down);
+    QCOMPARE(io().countLines(QStringLiteral("dropping unexpected key!"), LOG_LEVEL_ERROR), 1);
+    QVERIFY(!controller()->getEncoderPreview().isActive());
+}
+
+void TestCorvanaTransportSteuernProcess::screenshotChordLeavesTheAudioPause()
+{
+    rig = std::make_unique<ControllerRig>();
+    startVentilation();
+    unlockKeys();
+    QCOMPARE(rig->value(Set::ALARM_MUTE), 1);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+    QCoreApplication::sendEvent(rig->view.get(), &press);
+    QVERIFY(controller()->getScreenshot()->armed);
+    QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+    QCoreApplication::sendEvent(rig->view.get(), &f2);
+    QCOMPARE(rig->value(Set::ALARM_MUTE), 1);
+    // No menu opened by F2, and the hold ended.
+    QVERIFY(!controller()->getMenuSet().isAnyMenuOpen());
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F4, Qt::NoModifier);
+    QCoreApplication::sendEvent(rig->view.get(), &release);
+    QVERIFY(!controller()->getScreenshot()->armed);
+    controller()->getScreenshot()->wait();
+    QCoreApplication::processEvents();
+    QVERIFY(!controller()->getMenuSet().isAnyMenuOpen());
+}
+
+void TestCorvanaTransportSteuernProcess::oxygen100KeyAndGasType_data()
+{
+    QTest::addColumn<int>("gasType");
+    QTest::addColumn<bool>("blocked");
+    QTest::newRow("oxygen") << 0 << false;
+    QTest::newRow("compressed air") << 1 << true;
+}
+
+void TestCorvanaTransportSteuernProcess::oxygen100KeyAndGasType()
+{
+    QFETCH(int, gasType);
+    QFETCH(bool, blocked);
+    rig = std::make_unique<ControllerRig>();
+    startVentilation();
+    unlockKeys();
+    rig->set(Set::GAS_TYPE, gasType);
+    const int o2 = rig->value(Set::O2);
+    pressKey(Qt::Key_F5);
+    Ticker *ticker = controller()->getTicker(Process::SAUERSTOFF100_TICKER);
+    QCOMPARE(ticker->isActive(), !blocked);
+    QCOMPARE(rig->value(Set::O2), blocked ? o2 : 100);
+    pressKey(Qt::Key_F5);
+    QVERIFY(!ticker->isActive());
+    QCOMPARE(rig->value(Set::O2), o2);
+    pressKey(Qt::Key_F3);
+    // Its item 1 is on the menu's right half.
+    QCOMPARE(controller()->getMenuSet().getOpenMenuId(),
+             blocked ? -1 : int(MenuSet::MENU_O2_RIGHT));
+}
+
+void TestCorvanaTransportSteuernProcess::languageKeyOpensTheLanguageMenu()
+{
+    rig = std::make_unique<ControllerRig>();
+    startVentilation();
+    unlockKeys();
+    pressKey(Qt::Key_F2);
+    pressKey(Qt::Key_L);
+    QCOMPARE(controller()->getMenuSet().getOpenMenuId(), int(MenuSet::MENU_SPRACHE));
+}
+
+void TestCorvanaTransportSteuernProcess::backspaceEndsInOrder()
+{
+    rig = std::make_unique<ControllerRig>();
+    unlockKeys();
+    QFile::remove(DataDirectory::dataPath() + QStringLiteral("/Datenpool.dat"));
+    io().clearRecords();
+    pressKey(Qt::Key_Backspace);
+    rig->run(50);
+    QCOMPARE(rig->board.commands().count(Process::CMD_STOP), 1);
+    QVERIFY(QFile::exists(DataDirectory::dataPath() + QStringLiteral("/Datenpool.dat")));
+    QCOMPARE(io().stopLoggingCount, 1);
+    for (int id = 1; id <= Process::TICKER_COUNT; ++id)
+        QVERIFY2(!controller()->getTicker(id)->isActive(), qPrintable(QString::number(id)));
+}
