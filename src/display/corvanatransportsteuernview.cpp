@@ -1285,3 +1285,14 @@ void CorvanaTransportSteuernView::updateAkkuAnzeige(const kavix_battery_info &in
     displayUnit->setPixmap(*akkuBitmap);
     lastAkkuPicture = picture;
 }
+
+// One trace line when the device screen is first drawn: the start-up mark of
+// tools/bench-program.sh.
+void CorvanaTransportSteuernView::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!firstScreenDrawn) {
+        firstScreenDrawn = true;
+        VLOG_INFO("first device screen drawn");
+    }
+}

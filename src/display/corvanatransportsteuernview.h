@@ -176,6 +176,9 @@ public slots:
     void setSkBelegung(CorvanaTransportSteuernView::SK_BELEGUNG mode);
     void epChanged(int id, int value);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void createDisplayUnits();
     bool getDisplayUnitsByKeys(DisplayUnitSet *set, const QString &key);
@@ -208,6 +211,7 @@ private:
     QMap<int, QString> modusTexte;
     QString statusText;
     bool nachtModusShown = false;
+    bool firstScreenDrawn = false;
     SK_BELEGUNG skBelegung = SK_BEATMUNG;
     QColor modusColor;
     QPixmap LaryP;
