@@ -3,6 +3,7 @@
 #include "servicemode/cservicemode.h"
 #include "servicemode/cstandardview.h"
 #include "servicemode/cxcutils.h"
+#include "support/keyclick.h"
 #include "support/testdevice.h"
 #include "support/testmain.h"
 
@@ -11,14 +12,6 @@
 #include <memory>
 
 namespace {
-
-void click(QWidget *widget, int key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &release);
-}
 
 // The module tests page on the shared view, current and in edit mode.
 struct Screen

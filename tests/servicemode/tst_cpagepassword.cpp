@@ -6,6 +6,7 @@
 #include "servicemode/cservicemode.h"
 #include "servicemode/cstandardview.h"
 #include "servicemode/passwordentry.h"
+#include "support/keyclick.h"
 #include "support/testdevice.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -18,14 +19,6 @@
 namespace {
 
 const QString NEW_PASSWORD_HASH = QStringLiteral("81dc9bdb52d04dc20036dbd8313ed055");
-
-void click(QWidget *widget, int key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &release);
-}
 
 QString storePath()
 {

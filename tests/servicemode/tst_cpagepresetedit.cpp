@@ -11,6 +11,7 @@
 #include "servicemode/cpreseteditlabel.h"
 #include "servicemode/cservicemode.h"
 #include "servicemode/cstandardview.h"
+#include "support/keyclick.h"
 #include "support/testdevice.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -59,14 +60,6 @@ int factory(int id, int mode, int patient)
 void setPreset(int id, int mode, int patient, int value)
 {
     parameter(id)->setPresetTableValue(mode, Patient(patient), value);
-}
-
-void click(QWidget *widget, int key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &release);
 }
 
 // The shell stand-in: the shared view and one editor on it, current and in edit mode as when

@@ -3,6 +3,7 @@
 #include "servicemode/cservicemode.h"
 #include "servicemode/cstandardview.h"
 #include "servicemode/cxcutils.h"
+#include "support/keyclick.h"
 #include "support/testdevice.h"
 #include "support/testmain.h"
 
@@ -14,14 +15,6 @@
 namespace {
 
 constexpr int PAGE_ID = 11;
-
-void click(QWidget *widget, int key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &release);
-}
 
 // The speaker and buzzer page on the shared view, opened from the module tests page.
 struct Screen

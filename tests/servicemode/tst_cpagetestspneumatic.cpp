@@ -6,6 +6,7 @@
 #include "servicemode/cservicemode.h"
 #include "servicemode/cstandardview.h"
 #include "servicemode/cxcutils.h"
+#include "support/keyclick.h"
 #include "support/testdevice.h"
 #include "support/testmain.h"
 #include "support/xcresponder.h"
@@ -18,14 +19,6 @@
 namespace {
 
 constexpr int PAGE_ID = 18;
-
-void click(QWidget *widget, int key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &release);
-}
 
 // The pneumatic page on the shared view, opened from the module tests page.
 struct Screen

@@ -5,6 +5,7 @@
 #include "servicemode/cpageventilationmodes.h"
 #include "servicemode/cservicemode.h"
 #include "servicemode/cstandardview.h"
+#include "support/keyclick.h"
 #include "support/testdevice.h"
 #include "support/testmain.h"
 
@@ -19,14 +20,6 @@ const QString UNCHECKED = QStringLiteral("\u2610");
 
 // Row order of the page: mode number and preset page.
 const int MODES[10] = {2, 4, 5, 11, 6, 7, 8, 9, 13, 12};
-
-void click(QWidget *widget, int key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &release);
-}
 
 // The shell stand-in: the shared view and the page on it.
 struct Screen

@@ -9,6 +9,7 @@
 #include "servicemode/cstandardview.h"
 #include "servicemode/cversionutils.h"
 #include "servicemode/cxcutils.h"
+#include "support/keyclick.h"
 #include "support/testdevice.h"
 #include "support/testmain.h"
 #include "support/xcresponder.h"
@@ -28,14 +29,6 @@ QByteArray bytes(std::initializer_list<int> values)
     for (int value : values)
         result.append(char(value));
     return result;
-}
-
-void click(QWidget *widget, int key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &release);
 }
 
 // The version page on the shared view.
