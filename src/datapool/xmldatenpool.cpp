@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -152,7 +153,15 @@ bool readBounded(QFile &file, QByteArray *data)
 {
     if (file.size() > MAX_XML_SIZE)
         return false;
-    *data = file.read(MAX_XML_SIZE + 1);
+    // Read in pieces: a read of the whole bound at once would reserve it for every store.
+    constexpr qint64 PIECE = 64 * 1024;
+    data->clear();
+    while (data->size() <= MAX_XML_SIZE) {
+        const QByteArray piece = file.read(std::min(PIECE, MAX_XML_SIZE + 1 - data->size()));
+        if (piece.isEmpty())
+            break;
+        data->append(piece);
+    }
     return data->size() <= MAX_XML_SIZE;
 }
 

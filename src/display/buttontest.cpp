@@ -7,6 +7,7 @@
 
 #include <QDomDocument>
 #include <QFile>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPaintEvent>
@@ -27,6 +28,13 @@ bool coordinate(const QDomElement &rect, const char *name, int limit, int *value
     bool ok = false;
     *value = rect.attribute(QLatin1String(name)).toInt(&ok, 10);
     return ok && *value >= 0 && *value <= limit;
+}
+
+// A picture that can be read, judged by its header.
+bool isReadablePicture(const QString &path)
+{
+    QImageReader reader(path);
+    return reader.canRead() && reader.size().isValid();
 }
 
 } // namespace
@@ -64,13 +72,12 @@ void ButtonTest::init(const QString &file)
         fatalError();
     }
 
-    buttonImageGreen = std::make_unique<QImage>(greenPath);
-    if (VASSERT(buttonImageGreen != 0) && buttonImageGreen->isNull()) {
+    // Only checked here: the pictures are read when a test starts and freed when it ends.
+    if (!isReadablePicture(greenPath)) {
         VLOG(LOG_LEVEL_FATAL, "Green Image not found!");
         fatalError();
     }
-    buttonImageRed = std::make_unique<QImage>(redPath);
-    if (VASSERT(buttonImageRed != 0) && buttonImageRed->isNull()) {
+    if (!isReadablePicture(redPath)) {
         VLOG(LOG_LEVEL_FATAL, "Red Image not found!");
         fatalError();
     }
@@ -180,10 +187,11 @@ void ButtonTest::resetAndShow(bool night)
     remaining = int(buttons.size());
     lastPressed = nullptr;
 
-    screenImage.reset();
-    if (buttonImageRed)
-        screenImage = std::make_unique<QImage>(buttonImageRed->copy());
-    VASSERT(screenImage != 0);
+    // The page starts as the red picture, painted green key by key.
+    screenImage = std::make_unique<QImage>(redPath);
+    buttonImageGreen = std::make_unique<QImage>(greenPath);
+    VASSERT(!screenImage->isNull());
+    VASSERT(!buttonImageGreen->isNull());
 
     if (AtomDisplayUnit *text = descriptionText()) {
         const QColor pen = GraphicsUtilities::getColorByID(night ? COLOUR_WHITE : COLOUR_BLACK);
@@ -202,6 +210,7 @@ void ButtonTest::hideAndFree()
 {
     hide();
     screenImage.reset();
+    buttonImageGreen.reset();
 }
 
 void ButtonTest::updateLanguageFromRepository()

@@ -48,7 +48,7 @@ public:
     ButtonTest(const ButtonTest &) = delete;
     ButtonTest &operator=(const ButtonTest &) = delete;
 
-    // Reads the definition and its two pictures; a failure is fatal.
+    // Reads the definition and checks its two pictures; a failure is fatal.
     void init(const QString &file);
     // Replaces the buttons and picture paths only when the whole file is valid.
     bool loadxml(const QString &file);
@@ -86,8 +86,8 @@ private:
     QString greenPath;
     QString redPath;
     AtomDisplayUnit *description = nullptr;
+    // Both only while a test is shown.
     std::unique_ptr<QImage> buttonImageGreen;
-    std::unique_ptr<QImage> buttonImageRed;
     std::unique_ptr<QImage> screenImage;
     int remaining = 0;
     std::vector<std::unique_ptr<Button>> buttons;

@@ -10,8 +10,17 @@
 
 ScreenshotSaver::ScreenshotSaver(QWidget *parent)
     : QObject(parent)
+    , parentWidget(parent)
 {
-    dialog = new QFileDialog(parent);
+}
+
+QFileDialog *ScreenshotSaver::fileDialog()
+{
+    // Made when first needed: a file dialog keeps a file-system model with a thread and a
+    // watcher of its own.
+    if (dialog)
+        return dialog;
+    dialog = new QFileDialog(parentWidget);
     // The platform's own dialog would block the event loop and the simulated device with it.
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setWindowTitle(QStringLiteral("save screenshot"));
@@ -20,6 +29,7 @@ ScreenshotSaver::ScreenshotSaver(QWidget *parent)
     dialog->selectFile(QStringLiteral("screenshot.png"));
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("save"));
     VASSERT(connect(dialog, &QFileDialog::fileSelected, this, &ScreenshotSaver::fileSelected));
+    return dialog;
 }
 
 void ScreenshotSaver::saveScreenshot(QWidget *widget)
@@ -51,10 +61,11 @@ void ScreenshotSaver::saveScreenshotAllLang(QWidget *widget)
 
 void ScreenshotSaver::openDialog()
 {
+    QFileDialog *files = fileDialog();
     if (lastDirectory.exists())
-        dialog->setDirectory(lastDirectory);
-    dialog->selectFile(QStringLiteral("screenshot.png"));
-    dialog->open();
+        files->setDirectory(lastDirectory);
+    files->selectFile(QStringLiteral("screenshot.png"));
+    files->open();
 }
 
 void ScreenshotSaver::fileSelected(const QString &file)

@@ -34,7 +34,7 @@ public:
     // restored afterwards, and asks once for a file name.
     void saveScreenshotAllLang(QWidget *widget);
 
-    QFileDialog *fileDialog() const { return dialog; }
+    QFileDialog *fileDialog();
     const QList<Picture> &getPictures() const { return pictures; }
 
 public slots:
@@ -45,6 +45,7 @@ private:
     void openDialog();
 
     QList<Picture> pictures;
+    QWidget *parentWidget = nullptr;
     QFileDialog *dialog = nullptr;
     QDir lastDirectory;
 };

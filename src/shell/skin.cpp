@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
@@ -41,8 +42,11 @@ Skin::Skin(const QString &skinFile)
     setWindowTitle(QStringLiteral("Corvana Transport"));
 
     const QString fn = FONT_FILE;
-    if (QFile::exists(fn)) {
-        if (QFontDatabase::addApplicationFont(fn) == -1)
+    QFile fontFile(fn);
+    if (fontFile.open(QIODevice::ReadOnly)) {
+        // Added as data, every face and size of the font shares this one copy; added by
+        // its resource path, each face would read a copy of its own.
+        if (QFontDatabase::addApplicationFontFromData(fontFile.readAll()) == -1)
             logging::checkFailed(Q_FUNC_INFO, __LINE__,
                                  "QFontDatabase::addApplicationFont(fn) == -1");
     } else {
@@ -52,7 +56,7 @@ Skin::Skin(const QString &skinFile)
     readSkinFile(skinFile);
 
     upPicture.load(RESOURCE_FOLDER + upPictureName);
-    downPicture.load(RESOURCE_FOLDER + downPictureName);
+    loadDownPictures(RESOURCE_FOLDER + downPictureName);
     setFixedSize(upPicture.size());
     setMouseTracking(true);
 
@@ -90,7 +94,6 @@ Skin::~Skin()
     destroying = true;
     deferred.clear();
     upPicture = QPixmap();
-    downPicture = QPixmap();
     pressedArea = nullptr;
     hoverArea = nullptr;
     powerArea = nullptr;
@@ -118,6 +121,18 @@ void Skin::readSkinFile(const QString &fileName)
     ledRect = skinFile.ledRect;
     powerArea = skinFile.powerArea;
     areas = std::move(skinFile.areas);
+}
+
+void Skin::loadDownPictures(const QString &fileName)
+{
+    const QImage down(fileName);
+    if (down.isNull())
+        return;
+    for (const auto &area : areas) {
+        const QRect inside = area->rect & down.rect();
+        if (!inside.isEmpty())
+            area->downPicture = QPixmap::fromImage(down.copy(inside));
+    }
 }
 
 SkinArea *Skin::areaAt(const QPoint &position) const
@@ -302,8 +317,8 @@ void Skin::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.drawPixmap(0, 0, upPicture);
-    if (pressed && pressedArea && !downPicture.isNull())
-        painter.drawPixmap(pressedArea->rect, downPicture, pressedArea->rect);
+    if (pressed && pressedArea && !pressedArea->downPicture.isNull())
+        painter.drawPixmap((pressedArea->rect & rect()).topLeft(), pressedArea->downPicture);
     if (ledRect.isEmpty())
         return;
     painter.setBrush(platform.isMuteLedOn() ? Qt::yellow : Qt::white);

@@ -76,6 +76,8 @@ protected:
 
 private:
     void readSkinFile(const QString &fileName);
+    // Keeps of the picture of the pressed keys only what lies under the areas.
+    void loadDownPictures(const QString &fileName);
     SkinArea *areaAt(const QPoint &position) const;
     void sendKey(QEvent::Type type, int keyCode);
     void switchOn();
@@ -92,7 +94,6 @@ private:
     QString upPictureName;
     QString downPictureName;
     QPixmap upPicture;
-    QPixmap downPicture;
     std::vector<std::unique_ptr<SkinArea>> areas;
     SkinArea *powerArea = nullptr;
     QTimer *shutdownTimer = nullptr;

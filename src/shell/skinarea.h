@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QRect>
 #include <QString>
 
@@ -12,4 +13,6 @@ struct SkinArea
     // A Qt::CursorShape value shown while the pointer is over the area.
     int cursorShape = Qt::PointingHandCursor;
     QRect rect;
+    // The area cut from the picture of the pressed keys; null until the skin loads it.
+    QPixmap downPicture;
 };
