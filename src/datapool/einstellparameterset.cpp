@@ -14,6 +14,7 @@ EinstellParameterSet::~EinstellParameterSet()
     for (IntegerEinstellParameter *einstParam : einstellParameter)
         delete einstParam;
     einstellParameter.clear();
+    byId.clear();
 }
 
 bool EinstellParameterSet::fillFromRepository(const QString &base)
@@ -34,14 +35,30 @@ bool EinstellParameterSet::fillFromRepository(const QString &base)
             return false;
         }
         einstellParameter.push_back(einstParam);
+        index(einstParam);
         VASSERT(connect(einstParam, &IntegerEinstellParameter::parameterChanged, this,
                         &EinstellParameterSet::einstellParameterChanged, Qt::DirectConnection));
     }
     return true;
 }
 
+void EinstellParameterSet::index(IntegerEinstellParameter *einstParam)
+{
+    const int id = einstParam->id();
+    if (id < 0 || id >= MAX_INDEXED_ID)
+        return;
+    if (byId.size() <= size_t(id))
+        byId.resize(size_t(id) + 1, nullptr);
+    // The first parameter of an id is the one found, as in the list.
+    if (!byId[size_t(id)])
+        byId[size_t(id)] = einstParam;
+}
+
 IntegerEinstellParameter *EinstellParameterSet::getEPByID(unsigned int id) const
 {
+    // Looked up many times in every tick: by index where the id allows.
+    if (id < byId.size() && byId[id])
+        return byId[id];
     for (IntegerEinstellParameter *einstParam : einstellParameter) {
         if (unsigned(einstParam->id()) == id)
             return einstParam;

@@ -100,5 +100,12 @@ signals:
     void einstellParameterChanged(int id, int value);
 
 private:
+    // Ids of the definition are small; a larger one is found by the walk through the list.
+    static constexpr int MAX_INDEXED_ID = 1024;
+
+    void index(IntegerEinstellParameter *einstParam);
+
     std::vector<IntegerEinstellParameter *> einstellParameter;
+    // The parameters by id (ids below MAX_INDEXED_ID); null where no parameter has the id.
+    std::vector<IntegerEinstellParameter *> byId;
 };

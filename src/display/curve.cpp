@@ -106,6 +106,12 @@ void Curve::addSample(const Sample &sample)
 {
     const int oldPos = writePos;
     samples[writePos] = sample;
+    if (isExplicitlyHidden()) {
+        // Nobody sees the picture: it is drawn whole from the samples once shown again.
+        writePos = (writePos + 1) % SAMPLE_COUNT;
+        needsRedraw = true;
+        return;
+    }
     if (!picture.isNull()) {
         QPainter painter(&picture);
         drawGap(painter);
@@ -119,6 +125,12 @@ void Curve::addSample(const Sample &sample)
     update(QRect(oldPos < 6 ? FIRST_COLUMN : oldPos + 40, 0, 10, h));
     if (writePos == 0)
         update(QRect(FIRST_COLUMN, 0, GAP_WIDTH, h));
+}
+
+bool Curve::isExplicitlyHidden() const
+{
+    // Hidden by its owner, not merely not shown yet.
+    return testAttribute(Qt::WA_WState_ExplicitShowHide) && testAttribute(Qt::WA_WState_Hidden);
 }
 
 void Curve::clear()

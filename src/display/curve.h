@@ -78,6 +78,7 @@ private:
     int valueToY(int value) const;
     int timeToX(int t) const;
 
+    bool isExplicitlyHidden() const;
     void redraw();
     void drawXAxis(QPainter &painter);
     void drawYAxis(QPainter &painter);

@@ -28,6 +28,15 @@ namespace {
 const QString RESOURCE_FOLDER = QStringLiteral(":/Resources/");
 const QString FONT_FILE = QStringLiteral(":kavixsans.ttf");
 
+// The whole font file; the file's own buffer is gone when this returns.
+QByteArray readFont(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
 } // namespace
 
 Skin::Skin(const QString &skinFile)
@@ -42,11 +51,11 @@ Skin::Skin(const QString &skinFile)
     setWindowTitle(QStringLiteral("Corvana Transport"));
 
     const QString fn = FONT_FILE;
-    QFile fontFile(fn);
-    if (fontFile.open(QIODevice::ReadOnly)) {
+    const QByteArray fontData = readFont(fn);
+    if (!fontData.isEmpty()) {
         // Added as data, every face and size of the font shares this one copy; added by
         // its resource path, each face would read a copy of its own.
-        if (QFontDatabase::addApplicationFontFromData(fontFile.readAll()) == -1)
+        if (QFontDatabase::addApplicationFontFromData(fontData) == -1)
             logging::checkFailed(Q_FUNC_INFO, __LINE__,
                                  "QFontDatabase::addApplicationFont(fn) == -1");
     } else {

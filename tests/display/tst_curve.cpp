@@ -93,6 +93,7 @@ private slots:
     void scaleChangeRedrawsEveryColumn();
     void colourChangeRedrawsEveryColumn();
     void clearEmptiesThePlot();
+    void hiddenCurveShowsItsSamplesOnceShown();
     void sampleRepaintsANarrowStrip_data();
     void sampleRepaintsANarrowStrip();
 
@@ -505,6 +506,36 @@ void TestCurve::scaleChangeRedrawsEveryColumn()
         QCOMPARE(pixel(image, x, 101), DARK_RED);
         QCOMPARE(pixel(image, x, 102), WHITE);
     }
+}
+
+void TestCurve::hiddenCurveShowsItsSamplesOnceShown()
+{
+    // One curve hidden by its owner while samples arrive, one shown all along.
+    Curve hidden;
+    Curve shown;
+    for (Curve *curve : {&hidden, &shown}) {
+        curve->resize(W, H);
+        snapshot(*curve);
+    }
+    hidden.hide();
+    for (int i = 0; i < 100; ++i) {
+        const Curve::Sample s = sample(i < 50 ? 40 : 25, QColor(), i == 60);
+        hidden.addSample(s);
+        shown.addSample(s);
+    }
+    QCOMPARE(hidden.getWritePos(), 100);
+
+    hidden.show();
+    const QImage fromHidden = snapshot(hidden);
+    const QImage fromShown = snapshot(shown);
+    for (int x = 45; x < 45 + 100; ++x) {
+        for (int y = 0; y < H; ++y)
+            QCOMPARE(pixel(fromHidden, x, y), pixel(fromShown, x, y));
+    }
+    // The gap stands at the same place.
+    for (int x = 145; x < 149; ++x)
+        QCOMPARE(pixel(fromHidden, x, Y_0), WHITE);
+    QCOMPARE(pixel(fromHidden, 144, Y_25), DARK_RED);
 }
 
 void TestCurve::colourChangeRedrawsEveryColumn()
