@@ -9,6 +9,7 @@
 #include "display/graphicsutilities.h"
 #include "platform/compat.h"
 
+#include <QImageReader>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
@@ -31,6 +32,16 @@ constexpr int PEAK_NEEDLE_WIDTH = 7;
 constexpr int PMAX_NEEDLE_WIDTH = 3;
 // Qt counts angles in sixteenths of a degree, counter-clockwise from 3 o'clock.
 constexpr int TWELVE_O_CLOCK = 90 * 16;
+
+const QString DAY_DIAL = QStringLiteral(":/Resources/manometer1.png");
+const QString NIGHT_DIAL = QStringLiteral(":/Resources/manometer2.png");
+
+// A picture that can be read, judged by its header.
+bool isReadablePicture(const QString &path)
+{
+    QImageReader reader(path);
+    return reader.canRead() && reader.size().isValid();
+}
 
 int parameterValue(int id)
 {
@@ -69,16 +80,25 @@ Manometer::Manometer(QWidget *parent)
     // The whole area comes from the picture.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
-    picture = QPixmap(size());
 
-    if (!scalePixMap.load(QStringLiteral(":/Resources/manometer1.png"))) {
+    // Only checked here: the gauge is mostly hidden, so its pictures are read when first
+    // drawn.
+    if (!isReadablePicture(DAY_DIAL)) {
         VLOG(LOG_LEVEL_FATAL, "loading scalePixMap failed...");
         fatalError();
     }
-    if (!scalePixMapNight.load(QStringLiteral(":/Resources/manometer2.png"))) {
+    if (!isReadablePicture(NIGHT_DIAL)) {
         VLOG(LOG_LEVEL_FATAL, "loading scalePixMapNight failed...");
         fatalError();
     }
+}
+
+const QPixmap &Manometer::dialPicture(bool night)
+{
+    QPixmap &dial = night ? scalePixMapNight : scalePixMap;
+    if (dial.isNull())
+        dial.load(night ? NIGHT_DIAL : DAY_DIAL);
+    return dial;
 }
 
 QRect Manometer::dialSquare() const
@@ -90,11 +110,24 @@ QRect Manometer::dialSquare() const
 
 void Manometer::drawDial()
 {
+    // A hidden gauge draws its dial when it is shown or painted.
+    if (!isVisible()) {
+        dialStale = true;
+        return;
+    }
+    renderDial();
+}
+
+void Manometer::renderDial()
+{
+    dialStale = false;
+    if (picture.size() != size())
+        picture = QPixmap(size());
     if (picture.isNull())
         return;
     const bool night = isNight();
     picture.fill(GraphicsUtilities::getColorByID(night ? NIGHT_BACKGROUND : DAY_BACKGROUND));
-    const QPixmap &dial = night ? scalePixMapNight : scalePixMap;
+    const QPixmap &dial = dialPicture(night);
     if (!dial.isNull()) {
         QPainter painter(&picture);
         painter.drawPixmap((width() - dial.width()) / 2, (height() - dial.height()) / 2, dial);
@@ -178,6 +211,8 @@ void Manometer::drawNeedles(float pressure, float peak, int pmax)
 
 void Manometer::paintEvent(QPaintEvent *event)
 {
+    if (dialStale)
+        renderDial();
     QPainter painter(this);
     painter.drawPixmap(event->rect(), picture, event->rect());
 }
@@ -185,6 +220,13 @@ void Manometer::paintEvent(QPaintEvent *event)
 void Manometer::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    picture = QPixmap(size());
+    picture = QPixmap();
     drawDial();
+}
+
+void Manometer::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (dialStale)
+        renderDial();
 }

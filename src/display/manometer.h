@@ -19,7 +19,8 @@ public:
 
     explicit Manometer(QWidget *parent = nullptr);
 
-    // Fills the picture with the day or night background and draws the matching dial.
+    // Fills the picture with the day or night background and draws the matching dial; a
+    // hidden gauge does so once shown.
     void drawDial();
     // Follows the data reduction's pressure; called at every curve tick.
     void updateNeedle();
@@ -33,9 +34,13 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void renderDial();
     void drawNeedles(float pressure, float peak, int pmax);
+    // The day or night dial, read at its first use.
+    const QPixmap &dialPicture(bool night);
 
     QPixmap picture;
     QPixmap scalePixMap;
@@ -45,4 +50,6 @@ private:
     int lastPmax = 0;
     // A fresh dial shows no needles until the next update draws them.
     bool dialFresh = true;
+    // The dial was wanted while the gauge was hidden: drawn when shown or painted.
+    bool dialStale = true;
 };

@@ -65,7 +65,6 @@ Skin::Skin(const QString &skinFile)
     readSkinFile(skinFile);
 
     upPicture.load(RESOURCE_FOLDER + upPictureName);
-    loadDownPictures(RESOURCE_FOLDER + downPictureName);
     setFixedSize(upPicture.size());
     setMouseTracking(true);
 
@@ -272,6 +271,11 @@ void Skin::mousePressEvent(QMouseEvent *event)
     pressed = false;
     const QPoint position = event->position().toPoint();
     if (SkinArea *area = areaAt(position)) {
+        // Decoded at the first press rather than holding up the start.
+        if (!downPicturesLoaded) {
+            downPicturesLoaded = true;
+            loadDownPictures(RESOURCE_FOLDER + downPictureName);
+        }
         pressed = true;
         pressedArea = area;
         currentKey = area->keyCode;

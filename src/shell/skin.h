@@ -94,6 +94,7 @@ private:
     QString upPictureName;
     QString downPictureName;
     QPixmap upPicture;
+    bool downPicturesLoaded = false;
     std::vector<std::unique_ptr<SkinArea>> areas;
     SkinArea *powerArea = nullptr;
     QTimer *shutdownTimer = nullptr;

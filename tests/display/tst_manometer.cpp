@@ -49,6 +49,7 @@ private slots:
     void earlierNeedlesLeaveNoTrace();
     void switchedOffGaugeHidesItself();
     void dialFollowsNightMode();
+    void hiddenGaugeDrawsTheDialOnceShown();
 
 private:
     QImage picture() { return gauge->grab().toImage(); }
@@ -226,6 +227,22 @@ void TestManometer::dialFollowsNightMode()
     for (int x = 0; x < W && !nightScale; ++x)
         nightScale = QColor(image.pixel(x, H / 2)).red() > 150;
     QVERIFY(nightScale);
+}
+
+void TestManometer::hiddenGaugeDrawsTheDialOnceShown()
+{
+    tick(40.0f);
+    gauge->hide();
+    // The night mode changes while nobody sees the gauge.
+    QVERIFY(path->set(Set::NIGHT_MODE, 1));
+    gauge->drawDial();
+
+    gauge->show();
+    tick(40.0f);
+    const QImage image = picture();
+    QCOMPARE(QColor(image.pixel(2, 2)), BLACK);
+    QCOMPARE(colorAt(image, 20.0f), DARK_GREEN);
+    QCOMPARE(colorAt(image, 45.0f), BLACK);
 }
 
 CORVANA_TEST_MAIN(TestManometer)
