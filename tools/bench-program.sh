@@ -2,7 +2,8 @@
 # Benchmark of the running program beside its floor (build/bench_floor, a bare 800x480 window
 # sweeping one curve every 25 ms). Both run one after the other on a private Xvfb, the program
 # with a fresh data directory; it ventilates by itself after the 20-s count-down of the start
-# menu. Reported for each: start-up (process start to the first line that marks a drawn
+# menu. A third run, the floor with the device's other timers idling (--device-timers: the
+# 10-ms board cycle and the 100-ms alarm tick), shows what those wake-ups cost alone. Reported for each: start-up (process start to the first line that marks a drawn
 # screen on standard error), CPU time per second while ventilating (per second of the floor's
 # sweep), the resident memory at the start and end of that time, its peak (VmHWM) and the
 # ratios program/floor.
@@ -63,17 +64,18 @@ wait_for() {
     done
 }
 
-# measure NAME SHOWN_MARK READY_MARK EXE: sets NAME_startup_ms, NAME_cpu_ms, NAME_rss0,
-# NAME_rss1, NAME_hwm.
+# measure NAME SHOWN_MARK READY_MARK EXE [ARG...]: sets NAME_startup_ms, NAME_cpu_ms,
+# NAME_rss0, NAME_rss1, NAME_hwm.
 measure() {
     local name=$1 shown=$2 ready=$3 exe=$4
+    shift 4
     local dir="$tmp/$name"
     mkdir -p "$dir/data" "$dir/usb"
     : >"$dir/stderr"
     local t0
     t0=$(now_ms)
     CORVANA_DATA_DIR="$dir/data" CORVANA_USB_DIR="$dir/usb" LC_ALL=C TZ=UTC \
-        "$exe" >/dev/null 2>"$dir/stderr" &
+        "$exe" "$@" >/dev/null 2>"$dir/stderr" &
     app_pid=$!
     wait_for "$dir/stderr" "$shown" 60 || { tail -n 20 "$dir/stderr" >&2; exit 1; }
     local startup=$(($(now_ms) - t0))
@@ -106,16 +108,23 @@ measure() {
 
 echo "Measuring $RUN_SECONDS s each on $DISPLAY ($(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
 measure floor "$FLOOR_SHOWN_MARK" "" "$BUILD/bench_floor"
+measure timers "$FLOOR_SHOWN_MARK" "" "$BUILD/bench_floor" --device-timers
 measure program "$PROGRAM_SHOWN_MARK" "$PROGRAM_VENTILATING_MARK" "$BUILD/corvana"
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
-printf '%-30s %12s %12s %8s\n' "" program floor ratio
-printf '%-30s %12s %12s %8s\n' "start-up to first screen (ms)" "$program_startup_ms" \
-    "$floor_startup_ms" "$(ratio "$program_startup_ms" "$floor_startup_ms")"
-printf '%-30s %12s %12s %8s\n' "CPU per second (ms)" "$program_cpu_ms" "$floor_cpu_ms" \
-    "$(ratio "$program_cpu_ms" "$floor_cpu_ms")"
-printf '%-30s %12s %12s %8s\n' "peak memory VmHWM (kB)" "$program_hwm" "$floor_hwm" \
-    "$(ratio "$program_hwm" "$floor_hwm")"
-printf '%-30s %12s %12s %8s\n' "VmRSS at start of run (kB)" "$program_rss0" "$floor_rss0" ""
-printf '%-30s %12s %12s %8s\n' "final VmRSS (kB)" "$program_rss1" "$floor_rss1" \
-    "$(ratio "$program_rss1" "$floor_rss1")"
+# row LABEL FIELD [no-ratio]
+row() {
+    local p="program_$2" f="floor_$2" t="timers_$2"
+    local r1="" r2=""
+    if [ -z "${3:-}" ]; then
+        r1=$(ratio "${!p}" "${!f}")
+        r2=$(ratio "${!p}" "${!t}")
+    fi
+    printf '%-30s %10s %10s %7s %14s %7s\n' "$1" "${!p}" "${!f}" "$r1" "${!t}" "$r2"
+}
+printf '%-30s %10s %10s %7s %14s %7s\n' "" program floor ratio "floor+timers" ratio
+row "start-up to first screen (ms)" startup_ms
+row "CPU per second (ms)" cpu_ms
+row "peak memory VmHWM (kB)" hwm
+row "VmRSS at start of run (kB)" rss0 no-ratio
+row "final VmRSS (kB)" rss1

@@ -2,6 +2,8 @@
 // a column every 25 ms with only its strip repainted, as the device screen does at the least.
 // Prints "first frame" on standard error once its first frame is drawn. Run by the script;
 // by hand: build/bench_floor (ends by a SIGTERM or closing the window).
+// With --device-timers it also runs, doing nothing, the device's other precise timers: the
+// simulated board's 10-ms cycle and the 100-ms alarm tick; what the wake-ups cost alone.
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
@@ -12,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -23,7 +26,7 @@ constexpr int GAP = 5;
 class FloorWidget : public QWidget
 {
 public:
-    FloorWidget()
+    explicit FloorWidget(bool deviceTimers)
     {
         setFixedSize(WIDTH, HEIGHT);
         setAttribute(Qt::WA_OpaquePaintEvent);
@@ -31,6 +34,13 @@ public:
         timer.setInterval(TICK_MS);
         connect(&timer, &QTimer::timeout, this, [this] { tick(); });
         timer.start();
+        if (deviceTimers) {
+            for (auto [idle, interval] : {std::pair(&cycle, 10), std::pair(&alarmTick, 100)}) {
+                idle->setTimerType(Qt::PreciseTimer);
+                connect(idle, &QTimer::timeout, this, [this] { ++idleTicks; });
+                idle->start(interval);
+            }
+        }
     }
 
 protected:
@@ -66,6 +76,9 @@ private:
 
     std::array<int, WIDTH> ys {};
     QTimer timer;
+    QTimer cycle;
+    QTimer alarmTick;
+    long idleTicks = 0;
     int pos = 0;
     long step = 0;
     bool firstDrawn = false;
@@ -76,7 +89,7 @@ private:
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    FloorWidget widget;
+    FloorWidget widget(QCoreApplication::arguments().contains(QStringLiteral("--device-timers")));
     widget.show();
     return app.exec();
 }
