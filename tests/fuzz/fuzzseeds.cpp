@@ -209,14 +209,14 @@ void testBenchSeeds()
     seed("testbenchline", "flood", withByte(3, "sr\nqa\nqv\n"));
     seed("testbenchline", "device-failure", withByte(1, "qv\nsj voda\nqa\n"));
 
-    // The document of "qx" sent back behind "sx", its lines ended by LF and the document by an
-    // empty line, then a command.
+    // The document of "qx" sent back in the read of "sx", its lines ended by LF: without a port
+    // to read on, the rest of that read is the whole document.
     QByteArray document;
     for (const QByteArray &line : XmlDatenPool::getSignedXml(XmlDatenPool::FULL).split('\n')) {
         if (!line.isEmpty())
             document += line + '\n';
     }
-    seed("testbenchline", "xml-document", withByte(1, "sx\n" + document + "\nqv\n"));
+    seed("testbenchline", "xml-document", withByte(1, "sx\n" + document));
 }
 
 } // namespace
