@@ -370,6 +370,11 @@ void CPageTestsFinal::processLines()
             return;
         QByteArray raw = rxBuffer.left(end);
         rxBuffer.remove(0, end + 1);
+        // The read that ends a line may also be the one that makes it too long.
+        if (raw.size() > MAX_LINE_BYTES) {
+            VLOG_ERROR("line too long, line refused");
+            raw.clear();
+        }
         const qsizetype nul = raw.indexOf('\0');
         if (nul >= 0)
             raw.truncate(nul);

@@ -1,8 +1,9 @@
 // Writes the seed inputs of the fuzz targets, each into the folder of its target below the
 // folder given on the command line (tests/fuzz/corpus). The files are what the system itself
 // writes (the data pool and its store, the mission index and files, the presets export), the
-// compiled-in skin, key-test definition and version table, and requests of the peer's side of
-// the transfer protocol; each behind the leading byte of its target where it has one.
+// compiled-in skin, key-test definition and version table, requests of the peer's side of the
+// transfer protocol and lines of the test bench; each behind the leading byte of its target
+// where it has one.
 //
 //     fuzzseeds tests/fuzz/corpus
 
@@ -164,6 +165,60 @@ void fileSeeds()
     seed("buttontest", "compiled-in", readFile(QStringLiteral(":/Resources/buttontest.xml")));
 }
 
+// Lines of the test bench: every command family, the line ends it may use, lines split over
+// reads and arriving while a command waits, and the document "sx" reads.
+void testBenchSeeds()
+{
+    TestDevice device;
+    seed("testbenchline", "queries",
+         withByte(0,
+                  "qv\r\nqa\rqp\nqn 6\nqn 7\nqy\nqz\nqe 1 2\nqr 0 sw\nqr 9 hw\nqb at\nqb st\n"
+                  "qb reset\nqt 3\nqx\nql 0\nql 1 1\nql 4\n"));
+    seed("testbenchline", "settings",
+         withByte(0,
+                  "sd\nsd 50\nsd g\nsd k\nsd 101\nsy\nsy 1\nsy 2\nsn 6 4712\n"
+                  "sn 6 12345678901\nsn 7 1\nse 1 1 5\nse 1 7 5\nse 2 1 999\nso AUDIO_VOLUME\n"
+                  "so AUDIO_VOLUME 60\nso audio_volume 1\nsp 3600\nsp -1\nfd\n"));
+    seed("testbenchline", "outputs",
+         withByte(0,
+                  "sb 1\nsb 0\nsb 2\nsl 1\nsl 2\nsl 0\nss 4\nss 9\nst 1\nst 2\nst 0\nsu 1\n"
+                  "su 0\nsa 14 100\nsa 15 50\nsa 16 1\nsi sda 1\nsi scl 0\nsi sdb 1\nsv\nsv 5\n"
+                  "sv 128\n"));
+    seed("testbenchline", "xc",
+         withByte(0,
+                  "sc 82\nsc 81 00AB0010\nsc 81 12\nsf\nsf 2b3c\nsf 10000\nsm\nsq 12 1013\n"
+                  "sq 23\nsq 23 5\nsr\nsj xc 50\nsj\n"));
+    seed("testbenchline", "key-test", withByte(0, "sk 1\nqa\nfd  \nsk 2\nsk 0\nqv\n"));
+    seed("testbenchline", "time",
+         withByte(0,
+                  "sz 01011200\nsz 0229123024.30\nsz 2024.02.29-12:30:15\nsz 12:30\n"
+                  "sz 02301200\nsz 1a:00\nqz\n"));
+    seed("testbenchline", "files",
+         withByte(0,
+                  "sw\nsg xc.hex\nsh xc.hex\nsh other.hex\nsg ../usb/xc.hex\nsh sub/x\n"
+                  "sx\nqv\n"));
+    const char lineEnds[] = "qv\r\nqa\n\n  sa   14\t 100  \rqv\0garbage\nQA\n   \n\r";
+    seed("testbenchline", "line-ends", withByte(1, QByteArray(lineEnds, sizeof lineEnds - 1)));
+    seed("testbenchline", "split-reads",
+         withByte(0x11, "qv\nqa\nsd 50\nsn 6 123\nsb 1\nqn 6\nqv\n"));
+    // Over-long lines arriving in reads of 106 bytes, with a line too long for the buffer.
+    seed("testbenchline", "over-long",
+         withByte(0xF1, QByteArray(5000, 'a') + "\nqv\n" + QByteArray(4096, 'b') + "\nqa\n"));
+    seed("testbenchline", "during-command", withByte(0x12, "sr\nqa\nqv\nsd 50\nqp\nsr\n"));
+    seed("testbenchline", "bleed-time", withByte(0x12, "qc 1\nqc 1\nqa\nqc 0\nqc 2\nqv\n"));
+    seed("testbenchline", "flood", withByte(3, "sr\nqa\nqv\n"));
+    seed("testbenchline", "device-failure", withByte(1, "qv\nsj voda\nqa\n"));
+
+    // The document of "qx" sent back in the read of "sx", its lines ended by LF: without a port
+    // to read on, the rest of that read is the whole document.
+    QByteArray document;
+    for (const QByteArray &line : XmlDatenPool::getSignedXml(XmlDatenPool::FULL).split('\n')) {
+        if (!line.isEmpty())
+            document += line + '\n';
+    }
+    seed("testbenchline", "xml-document", withByte(1, "sx\n" + document));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -183,5 +238,6 @@ int main(int argc, char **argv)
     dataPoolSeeds();
     missionSeeds();
     fileSeeds();
+    testBenchSeeds();
     return failed ? 1 : 0;
 }

@@ -113,6 +113,7 @@ private slots:
     void lineEnds();
     void linesSplitAndJoined();
     void overlongLineIsRefused();
+    void lineMadeTooLongByItsLastReadIsRefused();
     void serialNumbers_data();
     void serialNumbers();
     void brightness_data();
@@ -421,6 +422,25 @@ void TestPageTestsFinal::overlongLineIsRefused()
     QCOMPARE(bench.exchange("aaa\nqv\n"), QByteArray("?\n\rqv: 1\r\n"));
     QCOMPARE(device->io.countLines(QStringLiteral("line too long"), 3), 1);
     QVERIFY(bench.page.pendingBytes().isEmpty());
+}
+
+// The last read brings the rest of the line and its end at once.
+void TestPageTestsFinal::lineMadeTooLongByItsLastReadIsRefused()
+{
+    Bench bench(device->io);
+    // Blanks after the code: the line would be answered were its length not looked at.
+    const QByteArray blanks(1000, ' ');
+    QCOMPARE(bench.exchange("qv" + blanks), QByteArray());
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(bench.exchange(blanks), QByteArray());
+    QCOMPARE(bench.exchange(QByteArray(500, ' ') + "\nqv\n"), QByteArray("?\n\rqv: 1\r\n"));
+    QCOMPARE(device->io.countLines(QStringLiteral("line too long"), 3), 1);
+    QVERIFY(bench.page.pendingBytes().isEmpty());
+    // A line of the longest length is taken.
+    const QByteArray longest = "qv" + QByteArray(CPageTestsFinal::MAX_LINE_BYTES - 2, ' ');
+    for (int at = 0; at < longest.size(); at += 1000)
+        QCOMPARE(bench.exchange(longest.mid(at, 1000)), QByteArray());
+    QCOMPARE(bench.exchange("\n"), longest + ": 1\r\n");
 }
 
 void TestPageTestsFinal::serialNumbers_data()
