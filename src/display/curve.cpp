@@ -40,7 +40,7 @@ Curve::Curve(QWidget *parent)
     // The whole area comes from the picture.
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    picture = QPixmap(size());
+    picture = QImage(size(), QImage::Format_RGB32);
     if (!picture.isNull())
         picture.fill(backgroundColor);
 }
@@ -113,10 +113,14 @@ void Curve::addSample(const Sample &sample)
         return;
     }
     if (!picture.isNull()) {
-        QPainter painter(&picture);
-        drawGap(painter);
-        drawColumn(painter, writePos);
-        drawLimitLines(painter);
+        if (canWritePixels(sample)) {
+            writeNewSample();
+        } else {
+            QPainter painter(&picture);
+            drawGap(painter);
+            drawColumn(painter, writePos);
+            drawLimitLines(painter);
+        }
     }
     writePos = (writePos + 1) % SAMPLE_COUNT;
 
@@ -125,6 +129,63 @@ void Curve::addSample(const Sample &sample)
     update(QRect(oldPos < 6 ? FIRST_COLUMN : oldPos + 40, 0, 10, h));
     if (writePos == 0)
         update(QRect(FIRST_COLUMN, 0, GAP_WIDTH, h));
+}
+
+bool Curve::canWritePixels(const Sample &sample) const
+{
+    // Pixels written directly equal the painter's only for opaque colours; the rare marker
+    // hook is left to the painter.
+    const auto opaque = [](const QColor &color) { return color.alpha() == 255; };
+    return !sample.marker && picture.format() == QImage::Format_RGB32 && opaque(backgroundColor)
+        && opaque(curveColor) && (!sample.color.isValid() || opaque(sample.color))
+        && (!line1Visible || opaque(line1Color)) && (!line2Visible || opaque(line2Color));
+}
+
+void Curve::fillPixels(int left, int right, int top, int bottom, QRgb colour)
+{
+    left = std::max(left, 0);
+    right = std::min(right, picture.width() - 1);
+    top = std::max(top, 0);
+    bottom = std::min(bottom, picture.height() - 1);
+    if (left > right)
+        return;
+    for (int y = top; y <= bottom; ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        std::fill(row + left, row + right + 1, colour);
+    }
+}
+
+void Curve::writeNewSample()
+{
+    // What drawGap, drawColumn and drawLimitLines paint for the sample at writePos, as pixels:
+    // 1-pixel lines cover both their ends, a 2-pixel limit line the row above its y and the
+    // row itself, from one column left of the axis start.
+    const int h = picture.height();
+    const int x = FIRST_COLUMN + writePos;
+    const QRgb background = backgroundColor.rgb();
+    fillPixels(x, x + GAP_WIDTH - 1, TOP_MARGIN, h - 21, background);
+
+    const Sample &sample = samples[writePos];
+    fillPixels(x, x, TOP_MARGIN, h - BOTTOM_MARGIN,
+               sample.color.isValid() ? sample.color.rgb() : background);
+    const int value = std::clamp(sample.value, vScale.bottom, vScale.top);
+    const int yBase = valueToY(vScale.bottom > 0 ? vScale.bottom : 0);
+    const QRgb curve = curveColor.rgb();
+    if (value != 0) {
+        const int y = valueToY(value);
+        fillPixels(x, x, std::min(y, yBase), std::max(y, yBase), curve);
+    } else {
+        fillPixels(x - 1, x, yBase, yBase, curve);
+    }
+
+    if (line1Visible && line1Value >= vScale.bottom && line1Value <= vScale.top) {
+        const int y = valueToY(line1Value);
+        fillPixels(FIRST_COLUMN - 1, X_AXIS_END, y - 1, y, line1Color.rgb());
+    }
+    if (line2Visible && line2Value >= vScale.bottom && line2Value <= vScale.top) {
+        const int y = valueToY(line2Value);
+        fillPixels(FIRST_COLUMN - 1, X_AXIS_END, y - 1, y, line2Color.rgb());
+    }
 }
 
 bool Curve::isExplicitlyHidden() const
@@ -231,7 +292,7 @@ void Curve::paintEvent(QPaintEvent *event)
     if (needsRedraw)
         redraw();
     QPainter painter(this);
-    painter.drawPixmap(event->rect(), picture, event->rect());
+    painter.drawImage(event->rect(), picture, event->rect());
 }
 
 void Curve::resizeEvent(QResizeEvent *event)
@@ -239,7 +300,7 @@ void Curve::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (picture.size() == size())
         return;
-    picture = QPixmap(size());
+    picture = QImage(size(), QImage::Format_RGB32);
     if (!picture.isNull())
         picture.fill(backgroundColor);
     needsRedraw = true;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QColor>
-#include <QPixmap>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -79,6 +79,10 @@ private:
     int timeToX(int t) const;
 
     bool isExplicitlyHidden() const;
+    // Whether the new sample can be written as pixels instead of painted.
+    bool canWritePixels(const Sample &sample) const;
+    void writeNewSample();
+    void fillPixels(int left, int right, int top, int bottom, QRgb colour);
     void redraw();
     void drawXAxis(QPainter &painter);
     void drawYAxis(QPainter &painter);
@@ -88,7 +92,7 @@ private:
     void drawLinesAndGap();
     void updateLineRow(int value);
 
-    QPixmap picture;
+    QImage picture;
     QColor backgroundColor;
     QColor curveColor;
     QColor line1Color;

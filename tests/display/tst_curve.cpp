@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <memory>
 
 namespace {
@@ -94,6 +95,8 @@ private slots:
     void colourChangeRedrawsEveryColumn();
     void clearEmptiesThePlot();
     void hiddenCurveShowsItsSamplesOnceShown();
+    void sweptPictureEqualsAFullRedraw_data();
+    void sweptPictureEqualsAFullRedraw();
     void sampleRepaintsANarrowStrip_data();
     void sampleRepaintsANarrowStrip();
 
@@ -536,6 +539,58 @@ void TestCurve::hiddenCurveShowsItsSamplesOnceShown()
     for (int x = 145; x < 149; ++x)
         QCOMPARE(pixel(fromHidden, x, Y_0), WHITE);
     QCOMPARE(pixel(fromHidden, 144, Y_25), DARK_RED);
+}
+
+void TestCurve::sweptPictureEqualsAFullRedraw_data()
+{
+    QTest::addColumn<bool>("lines");
+    QTest::addColumn<bool>("shading");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("plain, one sweep and a bit") << false << false << 530;
+    QTest::newRow("limit lines") << true << false << 700;
+    QTest::newRow("limit lines, shading and markers") << true << true << 1000;
+}
+
+// New samples are drawn column by column; a full redraw paints the same picture from the
+// stored samples. Only the gap may differ (swept, the limit lines cross it), and right of the
+// last column, where the sweeping gap has blanked the axis line's end.
+void TestCurve::sweptPictureEqualsAFullRedraw()
+{
+    QFETCH(bool, lines);
+    QFETCH(bool, shading);
+    QFETCH(int, count);
+
+    Curve curve;
+    curve.resize(W, H);
+    curve.setLine1Value(40);
+    curve.setLine2Value(-5);
+    curve.setLine1Visible(lines);
+    curve.setLine2Visible(lines);
+    snapshot(curve);
+    QRandomGenerator random(4711);
+    for (int i = 0; i < count; ++i) {
+        // Values below, inside and above the scale -10..90, zeros now and then.
+        const int value = random.bounded(5) == 0 ? 0 : random.bounded(-200, 1200);
+        const QColor shade = shading && random.bounded(3) == 0 ? QColor(200, 200, 200) : QColor();
+        curve.addSample(sample(value, shade, shading && random.bounded(20) == 0));
+    }
+    const QImage swept = snapshot(curve);
+
+    // A colour change and back leaves a full redraw for the next paint.
+    curve.setBackgroundColor(Qt::black);
+    curve.setBackgroundColor(WHITE);
+    const QImage redrawn = snapshot(curve);
+
+    const int gapLeft = 45 + curve.getWritePos();
+    for (int x = 0; x < 45 + Curve::SAMPLE_COUNT; ++x) {
+        if (x >= gapLeft && x < gapLeft + 5)
+            continue;
+        for (int y = 0; y < H; ++y) {
+            if (swept.pixel(x, y) != redrawn.pixel(x, y))
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs").arg(x).arg(y)));
+        }
+    }
 }
 
 void TestCurve::colourChangeRedrawsEveryColumn()
