@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 
 namespace {
@@ -75,6 +76,16 @@ bool isValidCurve(int curve)
 QString measuredValueText(int value)
 {
     return value < 0 ? QStringLiteral("--") : QString::number(value);
+}
+
+// Whether the text is what measuredValueText gives for the value; makes no string.
+bool showsValue(const QString &text, int value)
+{
+    if (value < 0)
+        return text == QLatin1String("--");
+    char digits[16];
+    const char *end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return text == QLatin1String(digits, end);
 }
 
 } // namespace
@@ -249,9 +260,10 @@ void CurveDisplay::setMeasureFieldValue(int fieldId, int value)
     AtomDisplayUnit *label = getMeasureValueLabel(fieldId);
     if (!label)
         return;
-    const QString text = measuredValueText(value);
-    if (label->text() != text)
-        label->setText(text);
+    // Every curve tick: the text is made only when the value shown differs.
+    if (showsValue(label->text(), value))
+        return;
+    label->setText(measuredValueText(value));
 }
 
 void CurveDisplay::updateMeasureFields()
