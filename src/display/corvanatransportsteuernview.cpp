@@ -912,9 +912,21 @@ void CorvanaTransportSteuernView::showLimitMark(AtomDisplayUnit *mark) const
 {
     if (!VASSERT(mark))
         return;
-    mark->setText(QString(QChar(LIMIT_MARK)));
-    if (!mark->isVisible() || valueOf(Set::ALARM_MUTE) == 0)
+    const bool crossed = mark->isVisible() && valueOf(Set::ALARM_MUTE) != 0;
+    const QPalette &palette = mark->palette();
+    const MarkLook look {mark->size(), palette.color(QPalette::Window).rgba(),
+                         palette.color(QPalette::WindowText).rgba()};
+    const auto drawn = crossedMarks.find(mark);
+    // Renewed every second: a crossed-out mark that still looks the same is left standing.
+    if (crossed && drawn != crossedMarks.end() && drawn->second == look && !mark->pixmap().isNull())
         return;
+    mark->setText(QString(QChar(LIMIT_MARK)));
+    if (!crossed) {
+        if (drawn != crossedMarks.end())
+            crossedMarks.erase(drawn);
+        return;
+    }
+    crossedMarks[mark] = look;
     // The audio pause crosses the symbol out.
     QPixmap picture = mark->grab();
     QPainter painter(&picture);

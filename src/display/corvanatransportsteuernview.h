@@ -225,4 +225,17 @@ private:
     unsigned int lastAkkuPicture = AKKU_NONE;
     // A child object; deleted first by the destructor.
     CorvanaTransportSteuernProcess *controller = nullptr;
+    // How each crossed-out limit mark looked when it was drawn: while its look stays, the
+    // drawn picture stands.
+    struct MarkLook
+    {
+        QSize size;
+        QRgb fill = 0;
+        QRgb pen = 0;
+        bool operator==(const MarkLook &other) const
+        {
+            return size == other.size && fill == other.fill && pen == other.pen;
+        }
+    };
+    mutable std::map<const AtomDisplayUnit *, MarkLook> crossedMarks;
 };

@@ -1116,6 +1116,14 @@ void TestCorvanaTransportSteuernView::mutedLimitMark()
     QVERIFY(!mark->pixmap().isNull());
     QVERIFY(hasRedPixels(mark->pixmap()));
     QVERIFY(hasRedPixels(view->grab(mark->geometry().translated(field(View::FIELD_MVE)->pos()))));
+    // Renewed every second while muted: it stays crossed out, and a new look is drawn anew.
+    const QImage crossed = mark->pixmap().toImage();
+    view->displayUnitValue(View::FIELD_MVE);
+    QCOMPARE(mark->pixmap().toImage(), crossed);
+    mark->setFillColor(QColor(Qt::yellow));
+    view->displayUnitValue(View::FIELD_MVE);
+    QVERIFY(hasRedPixels(mark->pixmap()));
+    QCOMPARE(QColor(mark->pixmap().toImage().pixel(0, 0)), QColor(Qt::yellow));
 
     set(Set::ALARM_MUTE, 0);
     view->displayUnitValue(View::FIELD_MVE);
