@@ -32,9 +32,11 @@
 #include "servicemode/miscutils.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -231,6 +233,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     FuzzSupport::setUp(argc, argv);
     device = new FuzzSupport::Device();
+    // The device lives until the process ends; the folder of its device files goes with it.
+    std::atexit([] { QDir(device->io.devicePath(QString())).removeRecursively(); });
     DatenPool &pool = device->switchOn();
     pool.savingEnabled = true;
     pool.serialNumbers[DatenPool::SERIAL_DEVICE] = 4711;
