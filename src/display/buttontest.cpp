@@ -7,7 +7,6 @@
 
 #include <QDomDocument>
 #include <QFile>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPaintEvent>
@@ -28,13 +27,6 @@ bool coordinate(const QDomElement &rect, const char *name, int limit, int *value
     bool ok = false;
     *value = rect.attribute(QLatin1String(name)).toInt(&ok, 10);
     return ok && *value >= 0 && *value <= limit;
-}
-
-// A picture that can be read, judged by its header.
-bool isReadablePicture(const QString &path)
-{
-    QImageReader reader(path);
-    return reader.canRead() && reader.size().isValid();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/logging.h"
 
+#include <QImageReader>
 #include <QPalette>
 #include <QWidget>
 
@@ -98,4 +99,10 @@ QColor getBackgroundColor(const QWidget *widget)
     if (!VASSERT(widget))
         return QColor();
     return widget->palette().color(QPalette::Window);
+}
+
+bool isReadablePicture(const QString &path)
+{
+    QImageReader reader(path);
+    return reader.canRead() && reader.size().isValid();
 }

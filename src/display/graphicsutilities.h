@@ -2,6 +2,7 @@
 
 #include <QColor>
 
+class QString;
 class QWidget;
 
 // The screen's colours, addressed by id (0 to 17 and 26 to 30) from the definition and the code.
@@ -20,3 +21,5 @@ void setWidgetColors(QWidget *widget, const QColor &text, const QColor &backgrou
 QColor getForegroundColor(const QWidget *widget);
 // Window of the widget's palette, current colour group.
 QColor getBackgroundColor(const QWidget *widget);
+// Whether a picture can be read, judged by its header (nothing is decoded).
+bool isReadablePicture(const QString &path);

@@ -9,7 +9,6 @@
 #include "display/graphicsutilities.h"
 #include "platform/compat.h"
 
-#include <QImageReader>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
@@ -35,13 +34,6 @@ constexpr int TWELVE_O_CLOCK = 90 * 16;
 
 const QString DAY_DIAL = QStringLiteral(":/Resources/manometer1.png");
 const QString NIGHT_DIAL = QStringLiteral(":/Resources/manometer2.png");
-
-// A picture that can be read, judged by its header.
-bool isReadablePicture(const QString &path)
-{
-    QImageReader reader(path);
-    return reader.canRead() && reader.size().isValid();
-}
 
 int parameterValue(int id)
 {

@@ -16,6 +16,8 @@ private slots:
     void setWidgetColorsSetsEveryGroup();
     void invalidColorLeavesItsRole_data();
     void invalidColorLeavesItsRole();
+    void readablePicture_data();
+    void readablePicture();
 };
 
 void TestGraphicsUtilities::colorById_data()
@@ -137,6 +139,24 @@ void TestGraphicsUtilities::invalidColorLeavesItsRole()
         QCOMPARE(palette.color(group, QPalette::Highlight),
                  highlight.isValid() ? highlight : oldHighlight);
     }
+}
+
+void TestGraphicsUtilities::readablePicture_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("readable");
+
+    QTest::newRow("compiled-in picture") << ":/Resources/manometer1.png" << true;
+    QTest::newRow("missing") << ":/Resources/no-such-picture.png" << false;
+    QTest::newRow("not a picture") << ":/Resources/buttontest.xml" << false;
+    QTest::newRow("empty path") << QString() << false;
+}
+
+void TestGraphicsUtilities::readablePicture()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, readable);
+    QCOMPARE(isReadablePicture(path), readable);
 }
 
 CORVANA_TEST_MAIN(TestGraphicsUtilities)
