@@ -10,6 +10,7 @@
 #include "support/controllerrig.h"
 #include "support/isolatedfonts.h"
 #include "support/stderrcapture.h"
+#include "support/testarguments.h"
 #include "support/testmain.h"
 
 #include <QPixmap>
@@ -33,26 +34,6 @@ const char *const NEWER_VALUE_LABELS[] = {
     "EinstellParameterSection/EINSTELL_PARAMETER/PRESSURE_RAMP/ValueTable/medium",
     "EinstellParameterSection/EINSTELL_PARAMETER/PRESSURE_RAMP/ValueTable/steep",
 };
-
-// The command line the controller reads: QCoreApplication::arguments() reads the vector handed
-// to the application object, so a test changes it there.
-constexpr int MAX_ARGUMENTS = 4;
-int appArgc = 1;
-char *appArgv[MAX_ARGUMENTS + 1] = {};
-std::vector<QByteArray> argumentStorage;
-
-void setArguments(const QStringList &arguments)
-{
-    argumentStorage.clear();
-    for (const QString &argument : arguments)
-        argumentStorage.push_back(argument.toUtf8());
-    appArgc = 1;
-    for (QByteArray &argument : argumentStorage) {
-        if (appArgc < MAX_ARGUMENTS)
-            appArgv[appArgc++] = argument.data();
-    }
-    appArgv[appArgc] = nullptr;
-}
 
 // The lines between the markers; markersFound is false when a marker is missing, repeated
 // or out of order.
@@ -103,7 +84,7 @@ void TestOnlineTestsRunner::initTestCase()
 void TestOnlineTestsRunner::cleanup()
 {
     rig.reset();
-    setArguments({});
+    TestArguments::set({});
 }
 
 void TestOnlineTestsRunner::reportsOnlyTheDeliberateGapsOfTheLanguageFiles()
@@ -203,7 +184,7 @@ void TestOnlineTestsRunner::controllerRunsItWithRuntests()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, runs);
-    setArguments(arguments);
+    TestArguments::set(arguments);
     QCOMPARE(QCoreApplication::arguments().mid(1), arguments);
 
     QByteArray output;
@@ -273,8 +254,7 @@ int main(int argc, char **argv)
     IsolatedFonts fonts;
     if (!fonts.isValid())
         return 1;
-    appArgv[0] = argv[0];
-    QApplication app(appArgc, appArgv);
+    QApplication app(TestArguments::count(), TestArguments::vector(argv[0]));
     initCorvanaResources();
     TestOnlineTestsRunner tc;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -12,6 +12,7 @@
 #include "servicemode/cservicemode.h"
 #include "servicemode/cstandardview.h"
 #include "servicemode/cxcutils.h"
+#include "support/testarguments.h"
 #include "support/testdevice.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -30,12 +31,6 @@ namespace {
 
 constexpr int PAGE_ID = 10;
 const QString PORT = QStringLiteral("/dev/ttyUSB0");
-
-// The command line the shell reads (QCoreApplication::arguments() reads the vector handed to
-// the application object).
-int appArgc = 1;
-char *appArgv[3] = {};
-QByteArray finalTestArgument("--finaltest");
 
 // The page on the shared view, opened from the module tests page, with the bench on its port.
 struct Bench
@@ -899,10 +894,9 @@ void TestPageTestsFinal::keyTestAnswersOtherCommandsWithAQuestionMark()
 void TestPageTestsFinal::keyTestThroughTheShellAfterAStartWithFinaltest()
 {
     device->io.addSerialPort(PORT);
-    appArgv[1] = finalTestArgument.data();
-    appArgc = 2;
+    TestArguments::set({QStringLiteral("--finaltest")});
     CServiceMode shell(nullptr);
-    appArgc = 1;
+    TestArguments::set({});
     QCOMPARE(shell.getCurrentPage(), PAGE_ID);
     auto *page = dynamic_cast<CPageTestsFinal *>(shell.page(PAGE_ID));
     QVERIFY(page);
@@ -993,8 +987,7 @@ void TestPageTestsFinal::deviceFailureTestSavesAndEnds()
 int main(int argc, char **argv)
 {
     TestEnvironment environment;
-    appArgv[0] = argv[0];
-    QApplication app(appArgc, appArgv);
+    QApplication app(TestArguments::count(), TestArguments::vector(argv[0]));
     initCorvanaResources();
     TestPageTestsFinal tc;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -4,6 +4,7 @@
 #include "servicemode/clabel.h"
 #include "servicemode/cpageupdate.h"
 #include "servicemode/cstandardview.h"
+#include "support/testarguments.h"
 #include "support/testdevice.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -21,26 +22,6 @@
 #include <vector>
 
 namespace {
-
-// The command line the page reads: QCoreApplication::arguments() reads the vector handed to
-// the application object, so a test changes it there.
-constexpr int MAX_ARGUMENTS = 4;
-int appArgc = 1;
-char *appArgv[MAX_ARGUMENTS + 1] = {};
-std::vector<QByteArray> argumentStorage;
-
-void setArguments(const QStringList &arguments)
-{
-    argumentStorage.clear();
-    for (const QString &argument : arguments)
-        argumentStorage.push_back(argument.toUtf8());
-    appArgc = 1;
-    for (QByteArray &argument : argumentStorage) {
-        if (appArgc < MAX_ARGUMENTS)
-            appArgv[appArgc++] = argument.data();
-    }
-    appArgv[appArgc] = nullptr;
-}
 
 constexpr int PAGE_ID = 3;
 constexpr int SERIAL = 4711;
@@ -163,7 +144,7 @@ private:
 
 void TestPageUpdate::init()
 {
-    setArguments({});
+    TestArguments::set({});
     device = std::make_unique<TestDevice>();
     device->datenpool->serialNumbers[DatenPool::SERIAL_DEVICE] = SERIAL;
     device->io.setUpdateByRestart(false);
@@ -178,7 +159,7 @@ void TestPageUpdate::cleanup()
 {
     scripts.reset();
     device.reset();
-    setArguments({});
+    TestArguments::set({});
 }
 
 QString TestPageUpdate::script(const QByteArray &body)
@@ -594,7 +575,7 @@ void TestPageUpdate::nameFileIsTakenOnlyWithUpdateArgument()
     QFETCH(QByteArray, content);
     QFETCH(bool, updated);
     QFETCH(bool, kept);
-    setArguments(arguments);
+    TestArguments::set(arguments);
     // A platform that restarts for updates: the picked-up update must not end the program
     // again.
     device->io.setUpdateByRestart(true);
@@ -641,8 +622,7 @@ void TestPageUpdate::restartPathExitsWithTheNameStored()
 int main(int argc, char **argv)
 {
     TestEnvironment environment;
-    appArgv[0] = argv[0];
-    QApplication app(appArgc, appArgv);
+    QApplication app(TestArguments::count(), TestArguments::vector(argv[0]));
     initCorvanaResources();
     TestPageUpdate tc;
     QTEST_SET_MAIN_SOURCE_PATH

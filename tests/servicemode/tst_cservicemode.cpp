@@ -13,6 +13,7 @@
 #include "servicemode/cservicemode.h"
 #include "servicemode/cstandardview.h"
 #include "servicemode/cxcutils.h"
+#include "support/testarguments.h"
 #include "support/testbluetoothadapter.h"
 #include "support/testdevice.h"
 #include "support/testfiles.h"
@@ -30,26 +31,6 @@
 #include <vector>
 
 namespace {
-
-// The command line the shell reads: QCoreApplication::arguments() reads the vector handed to
-// the application object, so a test changes it there.
-constexpr int MAX_ARGUMENTS = 4;
-int appArgc = 1;
-char *appArgv[MAX_ARGUMENTS + 1] = {};
-std::vector<QByteArray> argumentStorage;
-
-void setArguments(const QStringList &arguments)
-{
-    argumentStorage.clear();
-    for (const QString &argument : arguments)
-        argumentStorage.push_back(argument.toUtf8());
-    appArgc = 1;
-    for (QByteArray &argument : argumentStorage) {
-        if (appArgc < MAX_ARGUMENTS)
-            appArgv[appArgc++] = argument.data();
-    }
-    appArgv[appArgc] = nullptr;
-}
 
 void sendKey(QWidget *widget, QEvent::Type type, int key)
 {
@@ -130,7 +111,7 @@ private:
 
 void TestServiceMode::init()
 {
-    setArguments({});
+    TestArguments::set({});
     CXCUtils::busyFlag = 0;
     device = std::make_unique<TestDevice>();
     // The unanswered XC commands of the version page wait on the platform clock, not in real
@@ -146,7 +127,7 @@ void TestServiceMode::cleanup()
     CXCUtils::setSleepHandler({});
     device.reset();
     CXCUtils::busyFlag = 0;
-    setArguments({});
+    TestArguments::set({});
 }
 
 void TestServiceMode::startPage_data()
@@ -180,7 +161,7 @@ void TestServiceMode::startPage()
     QFETCH(QString, title);
     QFETCH(QString, pageNumber);
 
-    setArguments(arguments);
+    TestArguments::set(arguments);
     CServiceMode shell(nullptr);
     QCOMPARE(shell.getStartPage(), page);
     QCOMPARE(shell.getCurrentPage(), page);
@@ -319,7 +300,7 @@ void TestServiceMode::pageCycle()
     QFETCH(QList<int>, keys);
     QFETCH(QList<int>, pages);
 
-    setArguments(arguments);
+    TestArguments::set(arguments);
     CServiceMode shell(nullptr);
     for (int i = 0; i < keys.size(); ++i) {
         const int previous = shell.getCurrentPage();
@@ -339,7 +320,7 @@ void TestServiceMode::pageCycle()
 
 void TestServiceMode::enterOpensEditModeAndBackLeavesIt()
 {
-    setArguments({"--update"});
+    TestArguments::set({"--update"});
     CServiceMode shell(nullptr);
     CAtomPage *page = shell.page(3);
     CLabel *number = shell.view()->headerLabels[1];
@@ -367,7 +348,7 @@ void TestServiceMode::enterOpensEditModeAndBackLeavesIt()
 
 void TestServiceMode::subPageBackOpensItsParentInEditMode()
 {
-    setArguments({"--finaltest"});
+    TestArguments::set({"--finaltest"});
     CServiceMode shell(nullptr);
     click(&shell, Qt::Key_Return);
     QVERIFY(shell.page(10)->isEditMode());
@@ -395,7 +376,7 @@ void TestServiceMode::titleFollowsTheUnlockOnKeyRelease()
 
 void TestServiceMode::refreshTimerFollowsThePage()
 {
-    setArguments({"--finaltest"});
+    TestArguments::set({"--finaltest"});
     CServiceMode shell(nullptr);
     QTimer *update = timerNamed(&shell, "updateTimer");
     QVERIFY(update);
@@ -487,7 +468,7 @@ void TestServiceMode::triggerIsNotLookedForOnceAnotherPageWasShown()
 
 void TestServiceMode::backspaceWhenUnlockedSavesAndExits()
 {
-    setArguments({"--update"});
+    TestArguments::set({"--update"});
     XcResponder board;
     board.serveServiceMode(device->io);
     CServiceMode shell(nullptr);
@@ -675,8 +656,7 @@ void TestServiceMode::saveServiceDataClearsTheOxygenFlow()
 int main(int argc, char **argv)
 {
     TestEnvironment environment;
-    appArgv[0] = argv[0];
-    QApplication app(appArgc, appArgv);
+    QApplication app(TestArguments::count(), TestArguments::vector(argv[0]));
     initCorvanaResources();
     TestServiceMode tc;
     QTEST_SET_MAIN_SOURCE_PATH
