@@ -136,8 +136,8 @@ bool Curve::canWritePixels(const Sample &sample) const
     // Pixels written directly equal the painter's only for opaque colours; the rare marker
     // hook is left to the painter.
     const auto opaque = [](const QColor &color) { return color.alpha() == 255; };
-    return !sample.marker && picture.format() == QImage::Format_RGB32 && opaque(backgroundColor)
-        && opaque(curveColor) && (!sample.color.isValid() || opaque(sample.color))
+    return !sample.marker && opaque(backgroundColor) && opaque(curveColor)
+        && (!sample.color.isValid() || opaque(sample.color))
         && (!line1Visible || opaque(line1Color)) && (!line2Visible || opaque(line2Color));
 }
 

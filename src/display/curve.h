@@ -92,6 +92,7 @@ private:
     void drawLinesAndGap();
     void updateLineRow(int value);
 
+    // Always RGB32: new samples are written into it as pixels.
     QImage picture;
     QColor backgroundColor;
     QColor curveColor;
