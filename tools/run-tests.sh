@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite twice: a normal build and one with
-# AddressSanitizer and UndefinedBehaviorSanitizer; then builds the fuzz targets with clang's
-# libFuzzer and runs each for a bounded time (CORVANA_FUZZ_SECONDS, 30 by default).
+# Checks the floors of the includes, then builds and runs the whole test suite twice: a normal
+# build and one with AddressSanitizer and UndefinedBehaviorSanitizer; then builds the fuzz
+# targets with clang's libFuzzer and runs each for a bounded time (CORVANA_FUZZ_SECONDS, 30 by
+# default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+tools/check-floors.sh
 tools/install-deps.sh
 jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen

@@ -99,7 +99,8 @@ bool simulationFlag()
 
 } // namespace
 
-CorvanaTransportSteuernProcess::CorvanaTransportSteuernProcess(CorvanaTransportSteuernView *view)
+CorvanaTransportSteuernProcess::CorvanaTransportSteuernProcess(CorvanaTransportSteuernView *view,
+                                                               const StartOptions &options)
     : QObject(view)
     , view(view)
     , menuSet(view)
@@ -218,7 +219,7 @@ CorvanaTransportSteuernProcess::CorvanaTransportSteuernProcess(CorvanaTransportS
     enterStartMenu(powerOn ? STARTMENU_POWER_ON : STARTMENU_GOTO_STANDBY);
 
     // 11. With "--runtests" the translation test runs once over every language.
-    if (QCoreApplication::arguments().contains(QStringLiteral("--runtests")))
+    if (options.translationTest)
         OnlineTestsRunner::run();
 }
 

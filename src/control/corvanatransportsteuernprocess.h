@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/startoptions.h"
 #include "control/link/countdown.h"
 #include "display/corvanatransportsteuernview.h"
 #include "display/encoderpreview.h"
@@ -104,7 +105,9 @@ public:
     // Largest PINSP kept when leaving a volume-controlled mode during ventilation.
     static constexpr int MAX_PINSP_FROM_VOLUME_MODE = 15;
 
-    explicit CorvanaTransportSteuernProcess(CorvanaTransportSteuernView *view);
+    // With the translation test among the options it runs once at the end of the start.
+    explicit CorvanaTransportSteuernProcess(CorvanaTransportSteuernView *view,
+                                            const StartOptions &options = StartOptions());
     // Saves the data pool; the mission ends its recording and waits for its writer.
     ~CorvanaTransportSteuernProcess() override;
 

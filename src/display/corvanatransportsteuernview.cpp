@@ -128,7 +128,8 @@ QColor colourOf(int id)
 
 } // namespace
 
-CorvanaTransportSteuernView::CorvanaTransportSteuernView(QWidget *parent)
+CorvanaTransportSteuernView::CorvanaTransportSteuernView(QWidget *parent,
+                                                         const StartOptions &options)
     : QWidget(parent)
     , softkeySets(std::make_unique<DisplayUnitSetSet>())
     , fixedFields(std::make_unique<DisplayUnitSet>())
@@ -188,7 +189,7 @@ CorvanaTransportSteuernView::CorvanaTransportSteuernView(QWidget *parent)
     hideSimWidget(true);
 
     // Last: the controller connects itself and enters the start menu.
-    controller = new CorvanaTransportSteuernProcess(this);
+    controller = new CorvanaTransportSteuernProcess(this, options);
 }
 
 CorvanaTransportSteuernView::~CorvanaTransportSteuernView()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/startoptions.h"
 #include "datapool/datenpool.h"
 #include "platform/kavixbatteryinfo.h"
 
@@ -99,7 +100,9 @@ public:
     // Period of the emergency fields, the setting fields and the confirmation field.
     static constexpr int FLASH_PERIOD_MS = 250;
 
-    explicit CorvanaTransportSteuernView(QWidget *parent = nullptr);
+    // The options go to the controller.
+    explicit CorvanaTransportSteuernView(QWidget *parent = nullptr,
+                                         const StartOptions &options = StartOptions());
     ~CorvanaTransportSteuernView() override;
 
     CorvanaTransportSteuernView(const CorvanaTransportSteuernView &) = delete;

@@ -17,53 +17,60 @@ int CPageTestsFinal::lastXcOnline = -1;
 int CPageTestsFinal::bleedStatus = CPageTestsFinal::BLEED_STATUS_NONE;
 int CPageTestsFinal::maxBleedTimeMs = 0;
 
-namespace {
+using Page = CPageTestsFinal;
+using Pictures = TestBenchCommand::Pictures;
 
 // The table is searched in this order; no two codes are equal.
-const TestBenchCommand COMMAND_TABLE[] = {
-    {QStringLiteral("fd"), QStringLiteral("set factory defaults"), 0, 0},
-    {QStringLiteral("sa"), QStringLiteral("set valve current"), 2, 2},
-    {QStringLiteral("sb"), QStringLiteral("set buzzer"), 1, 1},
-    {QStringLiteral("sc"), QStringLiteral("set command"), 1, 2},
-    {QStringLiteral("sd"), QStringLiteral("set display"), 0, 1},
-    {QStringLiteral("se"), QStringLiteral("set ep"), 3, 3},
-    {QStringLiteral("sf"), QStringLiteral("set production date"), 0, 1},
-    {QStringLiteral("sg"), QStringLiteral("set xcupgrade"), 1, 1},
-    {QStringLiteral("sh"), QStringLiteral("set pcupgrade"), 1, 1},
-    {QStringLiteral("si"), QStringLiteral("set i2cbus"), 2, 2},
-    {QStringLiteral("sj"), QStringLiteral("set ga-alarm"), 0, 2},
-    {QStringLiteral("sk"), QStringLiteral("set keytest"), 1, 1},
-    {QStringLiteral("sl"), QStringLiteral("set led"), 1, 1},
-    {QStringLiteral("sm"), QStringLiteral("set eeprom init"), 0, 0},
-    {QStringLiteral("sn"), QStringLiteral("set serialnum"), 2, 2},
-    {QStringLiteral("so"), QStringLiteral("set previous patient"), 1, 2},
-    {QStringLiteral("sp"), QStringLiteral("set powerupseconds"), 1, 1},
-    {QStringLiteral("sq"), QStringLiteral("set sensor adjust"), 1, 2},
-    {QStringLiteral("sr"), QStringLiteral("set run xc selftest"), 0, 0},
-    {QStringLiteral("ss"), QStringLiteral("set speaker"), 1, 1},
-    {QStringLiteral("st"), QStringLiteral("set testimage"), 1, 1},
-    {QStringLiteral("su"), QStringLiteral("set co2 pump"), 1, 1},
-    {QStringLiteral("sv"), QStringLiteral("set vcom"), 0, 1},
-    {QStringLiteral("sw"), QStringLiteral("set erase logs"), 0, 0},
-    {QStringLiteral("sx"), QStringLiteral("set xml"), 0, 0},
-    {QStringLiteral("sy"), QStringLiteral("set co2 module installed"), 0, 1},
-    {QStringLiteral("sz"), QStringLiteral("set time"), 1, 1},
-    {QStringLiteral("qa"), QStringLiteral("query akku"), 0, 0},
-    {QStringLiteral("qb"), QStringLiteral("query bluetooth"), 1, 1},
-    {QStringLiteral("qc"), QStringLiteral("query bleed time"), 1, 1},
-    {QStringLiteral("qe"), QStringLiteral("query ep"), 2, 2},
-    {QStringLiteral("ql"), QStringLiteral("query loopback"), 1, 2},
-    {QStringLiteral("qn"), QStringLiteral("query serialnum"), 1, 1},
-    {QStringLiteral("qp"), QStringLiteral("query powerupseconds"), 0, 0},
-    {QStringLiteral("qr"), QStringLiteral("query revision"), 2, 2},
-    {QStringLiteral("qt"), QStringLiteral("query test"), 1, 1},
-    {QStringLiteral("qv"), QStringLiteral("query version"), 0, 0},
-    {QStringLiteral("qx"), QStringLiteral("query xml"), 0, 0},
-    {QStringLiteral("qy"), QStringLiteral("query co2 module installed"), 0, 0},
-    {QStringLiteral("qz"), QStringLiteral("query time"), 0, 0},
+const TestBenchCommand CPageTestsFinal::COMMAND_TABLE[] = {
+    {QStringLiteral("fd"), QStringLiteral("set factory defaults"), 0, 0, &Page::factoryDefaults},
+    {QStringLiteral("sa"), QStringLiteral("set valve current"), 2, 2, &Page::setValveCurrent},
+    {QStringLiteral("sb"), QStringLiteral("set buzzer"), 1, 1, &Page::setBuzzer},
+    {QStringLiteral("sc"), QStringLiteral("set command"), 1, 2, &Page::sendXcCommand},
+    {QStringLiteral("sd"), QStringLiteral("set display"), 0, 1, &Page::setDisplay,
+     Pictures::KeptWithParameter},
+    {QStringLiteral("se"), QStringLiteral("set ep"), 3, 3, &Page::setEp},
+    {QStringLiteral("sf"), QStringLiteral("set production date"), 0, 1, &Page::productionDate},
+    {QStringLiteral("sg"), QStringLiteral("set xcupgrade"), 1, 1, &Page::upgradeXc},
+    {QStringLiteral("sh"), QStringLiteral("set pcupgrade"), 1, 1, &Page::upgradeSoftware},
+    {QStringLiteral("si"), QStringLiteral("set i2cbus"), 2, 2, &Page::setI2cLine},
+    {QStringLiteral("sj"), QStringLiteral("set ga-alarm"), 0, 2, &Page::gaTest},
+    {QStringLiteral("sk"), QStringLiteral("set keytest"), 1, 1, &Page::setKeyTest},
+    {QStringLiteral("sl"), QStringLiteral("set led"), 1, 1, &Page::setLed},
+    {QStringLiteral("sm"), QStringLiteral("set eeprom init"), 0, 0, &Page::resetEeprom},
+    {QStringLiteral("sn"), QStringLiteral("set serialnum"), 2, 2, &Page::setSerialNumber},
+    {QStringLiteral("so"), QStringLiteral("set previous patient"), 1, 2, &Page::previousPatient},
+    {QStringLiteral("sp"), QStringLiteral("set powerupseconds"), 1, 1, &Page::setPowerUpSeconds},
+    {QStringLiteral("sq"), QStringLiteral("set sensor adjust"), 1, 2, &Page::calibrateSensor},
+    {QStringLiteral("sr"), QStringLiteral("set run xc selftest"), 0, 0, &Page::runXcSelfTest},
+    {QStringLiteral("ss"), QStringLiteral("set speaker"), 1, 1, &Page::setSpeaker},
+    {QStringLiteral("st"), QStringLiteral("set testimage"), 1, 1, &Page::setTestImage,
+     Pictures::KeptForPicture},
+    {QStringLiteral("su"), QStringLiteral("set co2 pump"), 1, 1, &Page::setCo2Pump},
+    {QStringLiteral("sv"), QStringLiteral("set vcom"), 0, 1, &Page::setVcom, Pictures::Kept},
+    {QStringLiteral("sw"), QStringLiteral("set erase logs"), 0, 0, &Page::eraseLogs},
+    {QStringLiteral("sx"), QStringLiteral("set xml"), 0, 0, &Page::receiveXml},
+    {QStringLiteral("sy"), QStringLiteral("set co2 module installed"), 0, 1,
+     &Page::co2ModuleInstalled, Pictures::KeptWithParameter},
+    {QStringLiteral("sz"), QStringLiteral("set time"), 1, 1, &Page::setTime},
+    {QStringLiteral("qa"), QStringLiteral("query akku"), 0, 0, &Page::queryBattery},
+    {QStringLiteral("qb"), QStringLiteral("query bluetooth"), 1, 1, &Page::queryBluetooth},
+    {QStringLiteral("qc"), QStringLiteral("query bleed time"), 1, 1, &Page::queryBleedTime,
+     Pictures::KeptWhenStarting},
+    {QStringLiteral("qe"), QStringLiteral("query ep"), 2, 2, &Page::answerNothing},
+    {QStringLiteral("ql"), QStringLiteral("query loopback"), 1, 2, &Page::queryLoopback},
+    {QStringLiteral("qn"), QStringLiteral("query serialnum"), 1, 1, &Page::querySerialNumber},
+    {QStringLiteral("qp"), QStringLiteral("query powerupseconds"), 0, 0,
+     &Page::queryPowerUpSeconds},
+    {QStringLiteral("qr"), QStringLiteral("query revision"), 2, 2, &Page::queryRevision},
+    {QStringLiteral("qt"), QStringLiteral("query test"), 1, 1, &Page::queryTest},
+    {QStringLiteral("qv"), QStringLiteral("query version"), 0, 0, &Page::queryVersion},
+    {QStringLiteral("qx"), QStringLiteral("query xml"), 0, 0, &Page::queryXml},
+    {QStringLiteral("qy"), QStringLiteral("query co2 module installed"), 0, 0,
+     &Page::queryCo2Module, Pictures::Kept},
+    {QStringLiteral("qz"), QStringLiteral("query time"), 0, 0, &Page::answerNothing},
 };
-static_assert(std::size(COMMAND_TABLE) == CPageTestsFinal::COMMAND_COUNT,
-              "one row per test-bench command");
+
+namespace {
 
 const char *const LEFT_TEXTS[] = {
     "Received String", "      command", "      parameters", "", "Transmitted String",
@@ -140,6 +147,7 @@ CPageTestsFinal::~CPageTestsFinal()
 
 const TestBenchCommand *CPageTestsFinal::command(int index)
 {
+    static_assert(std::size(COMMAND_TABLE) == COMMAND_COUNT, "one row per test-bench command");
     if (index < 0 || index >= COMMAND_COUNT)
         return nullptr;
     return &COMMAND_TABLE[index];

@@ -10,15 +10,28 @@
 #include <QStringList>
 #include <QTimer>
 
+class CPageTestsFinal;
 class QSocketNotifier;
 
-// One row of the test bench's command table.
+// One row of the test bench's command table: the command and the function that carries it out.
 struct TestBenchCommand
 {
+    // What a command that succeeded does to the pictures shown by "st".
+    enum class Pictures {
+        Hidden,
+        Kept,
+        KeptWithParameter, // kept when the command has a parameter
+        KeptForPicture, // kept when it shows one of the two pictures
+        KeptWhenStarting, // kept when it starts the bleed-time measurement
+    };
+
     QString code; // two lower-case letters
     QString name; // shown on the page
     int minParams;
     int maxParams;
+    // HANDLED (any answer sent) or an error code.
+    int (CPageTestsFinal::*run)();
+    Pictures pictures = Pictures::Hidden;
 };
 
 // "Final Test Procedure": the link to the production test bench on the USB-serial converter.
@@ -158,6 +171,9 @@ private:
     // Whether the command about to run leaves the pictures shown.
     bool keepsPictures() const;
 
+    // COMMAND_COUNT rows, each with the function that carries the command out.
+    static const TestBenchCommand COMMAND_TABLE[];
+
     // The commands, one function each, in the order of the table.
     int factoryDefaults();
     int setValveCurrent();
@@ -166,6 +182,8 @@ private:
     int setDisplay();
     int setEp();
     int productionDate();
+    int upgradeXc();
+    int upgradeSoftware();
     int upgrade(bool software);
     int setI2cLine();
     int gaTest();
@@ -193,8 +211,11 @@ private:
     int queryPowerUpSeconds();
     int queryRevision();
     int queryTest();
+    int queryVersion();
     int queryXml();
     int queryCo2Module();
+    // Known to the bench, answered by nothing.
+    int answerNothing();
 
     QTimer xcStateTimer;
     // The line being processed, as received without its terminator.

@@ -33,52 +33,6 @@
 
 namespace {
 
-// Rows of the command table, for the dispatch.
-enum CommandRow {
-    FD,
-    SA,
-    SB,
-    SC,
-    SD,
-    SE,
-    SF,
-    SG,
-    SH,
-    SI,
-    SJ,
-    SK,
-    SL,
-    SM,
-    SN,
-    SO,
-    SP,
-    SQ,
-    SR,
-    SS,
-    ST,
-    SU,
-    SV,
-    SW,
-    SX,
-    SY,
-    SZ,
-    QA,
-    QB,
-    QC,
-    QE,
-    QL,
-    QN,
-    QP,
-    QR,
-    QT,
-    QV,
-    QX,
-    QY,
-    QZ,
-    ROW_COUNT
-};
-static_assert(ROW_COUNT == CPageTestsFinal::COMMAND_COUNT, "one dispatch row per command");
-
 // The seven serial numbers of the data pool as the bench numbers them.
 const int SERIAL_NUMBER_INDEX[] = {
     DatenPool::SERIAL_MAINBOARD,   DatenPool::SERIAL_POWERBOARD, DatenPool::SERIAL_DISPLAY,
@@ -294,9 +248,10 @@ int CPageTestsFinal::processPaket()
     const TestBenchCommand *cmd = command(commandIndex);
     if (!VASSERT(cmd))
         return ERR_UNKNOWN;
-    if (bleedTimeRunning == 1 && commandIndex != QC)
+    // Only "qc" can ask about or stop a running measurement; the key test ends only by "sk".
+    if (bleedTimeRunning == 1 && cmd->code != QLatin1String("qc"))
         return ERR_UNKNOWN_COMMAND;
-    if (keyTestActive && commandIndex != SK) {
+    if (keyTestActive && cmd->code != QLatin1String("sk")) {
         sendReply(currentLine + QLatin1Char('?'));
         return HANDLED;
     }
@@ -304,132 +259,7 @@ int CPageTestsFinal::processPaket()
     // Decided before the command runs: a command that processes events may see further
     // lines parsed meanwhile.
     const bool keep = keepsPictures();
-    int result = ERR_UNKNOWN;
-    switch (commandIndex) {
-    case FD:
-        result = factoryDefaults();
-        break;
-    case SA:
-        result = setValveCurrent();
-        break;
-    case SB:
-        result = setBuzzer();
-        break;
-    case SC:
-        result = sendXcCommand();
-        break;
-    case SD:
-        result = setDisplay();
-        break;
-    case SE:
-        result = setEp();
-        break;
-    case SF:
-        result = productionDate();
-        break;
-    case SG:
-        result = upgrade(false);
-        break;
-    case SH:
-        result = upgrade(true);
-        break;
-    case SI:
-        result = setI2cLine();
-        break;
-    case SJ:
-        result = gaTest();
-        break;
-    case SK:
-        result = setKeyTest();
-        break;
-    case SL:
-        result = setLed();
-        break;
-    case SM:
-        result = resetEeprom();
-        break;
-    case SN:
-        result = setSerialNumber();
-        break;
-    case SO:
-        result = previousPatient();
-        break;
-    case SP:
-        result = setPowerUpSeconds();
-        break;
-    case SQ:
-        result = calibrateSensor();
-        break;
-    case SR:
-        result = runXcSelfTest();
-        break;
-    case SS:
-        result = setSpeaker();
-        break;
-    case ST:
-        result = setTestImage();
-        break;
-    case SU:
-        result = setCo2Pump();
-        break;
-    case SV:
-        result = setVcom();
-        break;
-    case SW:
-        result = eraseLogs();
-        break;
-    case SX:
-        result = receiveXml();
-        break;
-    case SY:
-        result = co2ModuleInstalled();
-        break;
-    case SZ:
-        result = setTime();
-        break;
-    case QA:
-        result = queryBattery();
-        break;
-    case QB:
-        result = queryBluetooth();
-        break;
-    case QC:
-        result = queryBleedTime();
-        break;
-    case QE:
-    case QZ:
-        // Known to the bench, answered by nothing.
-        result = HANDLED;
-        break;
-    case QL:
-        result = queryLoopback();
-        break;
-    case QN:
-        result = querySerialNumber();
-        break;
-    case QP:
-        result = queryPowerUpSeconds();
-        break;
-    case QR:
-        result = queryRevision();
-        break;
-    case QT:
-        result = queryTest();
-        break;
-    case QV:
-        valueAnswer(QStringLiteral("1"));
-        result = HANDLED;
-        break;
-    case QX:
-        result = queryXml();
-        break;
-    case QY:
-        result = queryCo2Module();
-        break;
-    default:
-        break;
-    }
-
+    const int result = (this->*cmd->run)();
     if (result == HANDLED && !keep) {
         dotInversionLabel->hide();
         testImageLabel->hide();
@@ -439,24 +269,25 @@ int CPageTestsFinal::processPaket()
 
 bool CPageTestsFinal::keepsPictures() const
 {
+    const TestBenchCommand *cmd = command(commandIndex);
+    if (!cmd)
+        return false;
     const QString first = m_parameterList.value(0);
-    switch (commandIndex) {
-    case SD:
-    case SY:
+    switch (cmd->pictures) {
+    case TestBenchCommand::Pictures::Hidden:
+        return false;
+    case TestBenchCommand::Pictures::Kept:
+        return true;
+    case TestBenchCommand::Pictures::KeptWithParameter:
         return paramCount > 0;
-    case ST: {
+    case TestBenchCommand::Pictures::KeptForPicture: {
         quint32 picture = 0;
         return parseUnsigned(first, &picture) && (picture == 1 || picture == 2);
     }
-    case SV:
-    case QY:
-        return true;
-    case QC:
-        // Only the "qc" that starts a measurement.
+    case TestBenchCommand::Pictures::KeptWhenStarting:
         return first == QLatin1String("1") && bleedTimeRunning == 0;
-    default:
-        return false;
     }
+    return false;
 }
 
 void CPageTestsFinal::showParameters(const QString &text)
@@ -1194,6 +1025,16 @@ int CPageTestsFinal::queryTest()
 
 // --- Files ---
 
+int CPageTestsFinal::upgradeXc()
+{
+    return upgrade(false);
+}
+
+int CPageTestsFinal::upgradeSoftware()
+{
+    return upgrade(true);
+}
+
 int CPageTestsFinal::upgrade(bool software)
 {
     const QString name = m_parameterList.value(0);
@@ -1225,6 +1066,17 @@ int CPageTestsFinal::upgrade(bool software)
         showParameters(QStringLiteral("upgrade failed"));
         return ERR_FAILED;
     }
+    return HANDLED;
+}
+
+int CPageTestsFinal::queryVersion()
+{
+    valueAnswer(QStringLiteral("1"));
+    return HANDLED;
+}
+
+int CPageTestsFinal::answerNothing()
+{
     return HANDLED;
 }
 

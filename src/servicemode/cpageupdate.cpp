@@ -32,7 +32,6 @@ constexpr QRect PROGRESS_GEOMETRY {100, 350, 600, 40};
 constexpr int TEXT_PIXEL_SIZE = 20;
 
 const QString UPDATE_FILE_PATTERN = QStringLiteral("ZQ53917*.hex*");
-const QString UPDATE_ARGUMENT = QStringLiteral("--update");
 
 const QString TEXT_SUCCESS = QStringLiteral("\nUpdate successful, please switch off device.\n");
 const QString TEXT_WRONG_CHECKSUM
@@ -93,8 +92,10 @@ qint32 deviceSerialNumber()
 
 } // namespace
 
-CPageUpdate::CPageUpdate(QWidget *parent, unsigned int id, CStandardView *view)
+CPageUpdate::CPageUpdate(QWidget *parent, unsigned int id, CStandardView *view,
+                         bool startedForUpdate)
     : CStandardPage(parent, int(id), view)
+    , startedForUpdate(startedForUpdate)
 {
     // The list, the details and the bar lie on the shell beside the shared view.
     QWidget *host = parent ? parent : this;
@@ -191,7 +192,7 @@ QString CPageUpdate::updateNamePath()
 
 QString CPageUpdate::takeUpdateName()
 {
-    if (!QCoreApplication::arguments().contains(UPDATE_ARGUMENT))
+    if (!startedForUpdate)
         return QString();
     const QString path = updateNamePath();
     if (path.isEmpty() || !isPresent(path))

@@ -33,7 +33,9 @@ public:
     static constexpr int EXIT_STATUS_NORMAL = 0;
     static constexpr int EXIT_STATUS_CRASHED = 1;
 
-    CPageUpdate(QWidget *parent, unsigned int id, CStandardView *view);
+    // A page made at a start with --update resumes an update that a restart left pending.
+    CPageUpdate(QWidget *parent, unsigned int id, CStandardView *view,
+                bool startedForUpdate = false);
     ~CPageUpdate() override;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -94,4 +96,5 @@ private:
     // The update picked up after a restart runs as a child process: ending the program for
     // it again would restart for ever.
     bool resumed = false;
+    const bool startedForUpdate;
 };

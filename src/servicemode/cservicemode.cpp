@@ -72,9 +72,10 @@ bool isEnterKey(int key)
 
 } // namespace
 
-CServiceMode::CServiceMode(QWidget *parent)
+CServiceMode::CServiceMode(QWidget *parent, const StartOptions &options)
     : QWidget(parent)
     , checkFinalTimer(this)
+    , startOptions(options)
     , shutdownPollTimer(this)
 {
     screenshot = std::make_unique<Screenshot>(this);
@@ -130,12 +131,11 @@ CServiceMode::CServiceMode(QWidget *parent)
                     Qt::DirectConnection));
     checkFinalTimer.start(FINAL_TEST_POLL_MS);
 
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.contains(QStringLiteral("--finaltest"))) {
+    if (startOptions.finalTest) {
         startPage = PAGE_FINAL_TEST;
         serviceUnlocked = true;
         operatorUnlocked = true;
-    } else if (arguments.contains(QStringLiteral("--update"))) {
+    } else if (startOptions.update) {
         startPage = PAGE_UPDATE;
         operatorUnlocked = true;
     } else {
@@ -172,7 +172,7 @@ void CServiceMode::createPages()
 {
     pages[PAGE_PASSWORD] = new CPagePassword(this, PAGE_PASSWORD, standardView);
     pages[PAGE_FILE_EXPORT] = new CPageFileExport(this, PAGE_FILE_EXPORT, standardView);
-    pages[PAGE_UPDATE] = new CPageUpdate(this, PAGE_UPDATE, standardView);
+    pages[PAGE_UPDATE] = new CPageUpdate(this, PAGE_UPDATE, standardView, startOptions.update);
     pages[PAGE_SETTINGS] = new CPageSettings(this, PAGE_SETTINGS, standardView);
     pages[PAGE_SERIAL_NUMBERS] = new CPageSerialNums(this, PAGE_SERIAL_NUMBERS, standardView);
     pages[PAGE_TESTS_AMBIENT] = new CPageTestsAmbient(this, PAGE_TESTS_AMBIENT, standardView);

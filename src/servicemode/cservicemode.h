@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/startoptions.h"
 #include "display/screenshot.h"
 #include "platform/iomanager.h"
 
@@ -54,7 +55,8 @@ public:
     // The shell; the password page reads and sets the unlock flags through it.
     static CServiceMode *instance;
 
-    explicit CServiceMode(QWidget *parent);
+    // The options choose the start page: the final test, the update or the password page.
+    explicit CServiceMode(QWidget *parent, const StartOptions &options = StartOptions());
     ~CServiceMode() override;
 
     // Writes "SERVICE MENU" or "OPERATOR MENU" into the view's menu-name header.
@@ -100,6 +102,7 @@ private:
     QTimer checkFinalTimer;
     int currentPage = PAGE_PASSWORD;
     int startPage = PAGE_PASSWORD;
+    StartOptions startOptions;
     QTimer shutdownPollTimer;
     int shutdownBudgetMs = SHUTDOWN_BUDGET_MS;
     IoManager::Command pendingCommand = IoManager::GOTO_STANDBY;

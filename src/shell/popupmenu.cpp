@@ -64,7 +64,7 @@ bool activateLanguage(const QString &language, const char *condition)
 
 } // namespace
 
-PopupMenu::PopupMenu(QWidget *parent, const QStringList &arguments)
+PopupMenu::PopupMenu(QWidget *parent, const StartOptions &options)
     : QObject(parent)
     , parentWidget(parent)
     , view(parent)
@@ -78,7 +78,7 @@ PopupMenu::PopupMenu(QWidget *parent, const QStringList &arguments)
     allLanguagesAction = menu->addAction(QStringLiteral("save screenshot (all lang.)"));
     VASSERT(
         connect(allLanguagesAction, &QAction::triggered, this, &PopupMenu::saveScreenshotAllLang));
-    if (arguments.contains(QStringLiteral("--debug"))) {
+    if (options.debug) {
         hintTableAction = menu->addAction(QStringLiteral("Jalvos Hint-table"));
         VASSERT(
             connect(hintTableAction, &QAction::triggered, this, &PopupMenu::createJalvosHintTable));

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QCoreApplication>
+#include "app/startoptions.h"
+
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -22,9 +23,8 @@ class PopupMenu : public QObject
     Q_OBJECT
 
 public:
-    // The parent is the skin; the arguments decide whether the debug entries are offered.
-    explicit PopupMenu(QWidget *parent,
-                       const QStringList &arguments = QCoreApplication::arguments());
+    // The parent is the skin; the debug entries are offered with "--debug".
+    explicit PopupMenu(QWidget *parent, const StartOptions &options = StartOptions());
     ~PopupMenu() override;
 
     // The widget that is grabbed and decides which entries work: the device widget while the

@@ -39,10 +39,11 @@ QByteArray readFont(const QString &fileName)
 
 } // namespace
 
-Skin::Skin(const QString &skinFile)
+Skin::Skin(const QString &skinFile, const StartOptions &options)
     : QWidget(nullptr)
+    , startOptions(options)
     , platform(this)
-    , popupMenu(this)
+    , popupMenu(this, options)
     , operatorModeBox(QStringLiteral("Operator-Menu"), this)
 {
     Q_INIT_RESOURCE(skin);
@@ -81,7 +82,7 @@ Skin::Skin(const QString &skinFile)
                         endProgram();
                     }));
 
-    serviceMode = QCoreApplication::arguments().contains(QStringLiteral("--sm"));
+    serviceMode = startOptions.serviceMode;
 
     QFont boxFont(QStringLiteral("Sans Serif"), 16, QFont::Bold);
     operatorModeBox.setFont(boxFont);
@@ -194,9 +195,9 @@ void Skin::switchOn()
     }
 
     if (serviceMode)
-        device = new CServiceMode(this);
+        device = new CServiceMode(this, startOptions);
     else
-        device = new CorvanaTransportSteuernView(this);
+        device = new CorvanaTransportSteuernView(this, startOptions);
     device->move(screenRectangle.topLeft());
     device->setFocusPolicy(Qt::StrongFocus);
     device->show();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/startoptions.h"
 #include "platform/simiomanager.h"
 #include "shell/popupmenu.h"
 #include "shell/skinarea.h"
@@ -34,7 +35,7 @@ public:
 
     // Reads the skin file and switches the device on. A skin file that cannot be opened
     // ends the program with exit status 1.
-    explicit Skin(const QString &skinFile);
+    explicit Skin(const QString &skinFile, const StartOptions &options = StartOptions());
     ~Skin() override;
 
     // Switches the simulated device on (global objects, then the device widget) or off
@@ -100,6 +101,8 @@ private:
     QTimer *shutdownTimer = nullptr;
     TerminationSignals *terminationSignals = nullptr;
     QWidget *device = nullptr;
+    // The command line's switches, for every device widget made.
+    StartOptions startOptions;
     bool serviceMode = false;
     SimIoManager platform;
     QRect screenRectangle;

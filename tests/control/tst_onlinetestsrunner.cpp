@@ -10,7 +10,6 @@
 #include "support/controllerrig.h"
 #include "support/isolatedfonts.h"
 #include "support/stderrcapture.h"
-#include "support/testarguments.h"
 #include "support/testmain.h"
 
 #include <QPixmap>
@@ -84,7 +83,6 @@ void TestOnlineTestsRunner::initTestCase()
 void TestOnlineTestsRunner::cleanup()
 {
     rig.reset();
-    TestArguments::set({});
 }
 
 void TestOnlineTestsRunner::reportsOnlyTheDeliberateGapsOfTheLanguageFiles()
@@ -184,13 +182,12 @@ void TestOnlineTestsRunner::controllerRunsItWithRuntests()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, runs);
-    TestArguments::set(arguments);
-    QCOMPARE(QCoreApplication::arguments().mid(1), arguments);
 
     QByteArray output;
     {
         StderrCapture capture;
-        rig = std::make_unique<ControllerRig>();
+        rig = std::make_unique<ControllerRig>(ControllerRig::Board::Scripted, true, nullptr,
+                                              StartOptions::parse(arguments));
         output = capture.text();
     }
     QVERIFY(rig->controller());
@@ -254,7 +251,7 @@ int main(int argc, char **argv)
     IsolatedFonts fonts;
     if (!fonts.isValid())
         return 1;
-    QApplication app(TestArguments::count(), TestArguments::vector(argv[0]));
+    QApplication app(argc, argv);
     initCorvanaResources();
     TestOnlineTestsRunner tc;
     QTEST_SET_MAIN_SOURCE_PATH

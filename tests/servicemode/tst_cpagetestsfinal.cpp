@@ -12,7 +12,6 @@
 #include "servicemode/cservicemode.h"
 #include "servicemode/cstandardview.h"
 #include "servicemode/cxcutils.h"
-#include "support/testarguments.h"
 #include "support/testdevice.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -894,9 +893,7 @@ void TestPageTestsFinal::keyTestAnswersOtherCommandsWithAQuestionMark()
 void TestPageTestsFinal::keyTestThroughTheShellAfterAStartWithFinaltest()
 {
     device->io.addSerialPort(PORT);
-    TestArguments::set({QStringLiteral("--finaltest")});
-    CServiceMode shell(nullptr);
-    TestArguments::set({});
+    CServiceMode shell(nullptr, StartOptions::parse({QStringLiteral("--finaltest")}));
     QCOMPARE(shell.getCurrentPage(), PAGE_ID);
     auto *page = dynamic_cast<CPageTestsFinal *>(shell.page(PAGE_ID));
     QVERIFY(page);
@@ -987,7 +984,7 @@ void TestPageTestsFinal::deviceFailureTestSavesAndEnds()
 int main(int argc, char **argv)
 {
     TestEnvironment environment;
-    QApplication app(TestArguments::count(), TestArguments::vector(argv[0]));
+    QApplication app(argc, argv);
     initCorvanaResources();
     TestPageTestsFinal tc;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -1,10 +1,10 @@
 #include "app/globals.h"
+#include "app/startoptions.h"
 #include "control/link/sensorinterface.h"
 #include "datapool/datenpool.h"
 #include "servicemode/clabel.h"
 #include "servicemode/cpageupdate.h"
 #include "servicemode/cstandardview.h"
-#include "support/testarguments.h"
 #include "support/testdevice.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -45,9 +45,9 @@ public:
 // The update page on the shared view, current and in scroll mode.
 struct Screen
 {
-    Screen()
+    explicit Screen(const StartOptions &options = StartOptions())
         : view(&shell)
-        , page(&shell, PAGE_ID, &view)
+        , page(&shell, PAGE_ID, &view, options.update)
     {
         page.enterAction();
     }
@@ -144,7 +144,6 @@ private:
 
 void TestPageUpdate::init()
 {
-    TestArguments::set({});
     device = std::make_unique<TestDevice>();
     device->datenpool->serialNumbers[DatenPool::SERIAL_DEVICE] = SERIAL;
     device->io.setUpdateByRestart(false);
@@ -159,7 +158,6 @@ void TestPageUpdate::cleanup()
 {
     scripts.reset();
     device.reset();
-    TestArguments::set({});
 }
 
 QString TestPageUpdate::script(const QByteArray &body)
@@ -575,7 +573,6 @@ void TestPageUpdate::nameFileIsTakenOnlyWithUpdateArgument()
     QFETCH(QByteArray, content);
     QFETCH(bool, updated);
     QFETCH(bool, kept);
-    TestArguments::set(arguments);
     // A platform that restarts for updates: the picked-up update must not end the program
     // again.
     device->io.setUpdateByRestart(true);
@@ -583,7 +580,7 @@ void TestPageUpdate::nameFileIsTakenOnlyWithUpdateArgument()
     QVERIFY(putOnStick("ZQ53917-4553.hex"));
     QVERIFY(TestFiles::writeFile(CPageUpdate::updateNamePath(), content));
 
-    Screen s;
+    Screen s(StartOptions::parse(arguments));
     QCOMPARE(QFile::exists(CPageUpdate::updateNamePath()), kept);
     QCOMPARE(device->io.preparedUpdates.size(), updated ? 1 : 0);
     QCOMPARE(s.page.isEditMode(), updated);
@@ -622,7 +619,7 @@ void TestPageUpdate::restartPathExitsWithTheNameStored()
 int main(int argc, char **argv)
 {
     TestEnvironment environment;
-    QApplication app(TestArguments::count(), TestArguments::vector(argv[0]));
+    QApplication app(argc, argv);
     initCorvanaResources();
     TestPageUpdate tc;
     QTEST_SET_MAIN_SOURCE_PATH

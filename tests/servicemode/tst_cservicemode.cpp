@@ -13,7 +13,6 @@
 #include "servicemode/cservicemode.h"
 #include "servicemode/cstandardview.h"
 #include "servicemode/cxcutils.h"
-#include "support/testarguments.h"
 #include "support/testbluetoothadapter.h"
 #include "support/testdevice.h"
 #include "support/testfiles.h"
@@ -111,7 +110,6 @@ private:
 
 void TestServiceMode::init()
 {
-    TestArguments::set({});
     CXCUtils::busyFlag = 0;
     device = std::make_unique<TestDevice>();
     // The unanswered XC commands of the version page wait on the platform clock, not in real
@@ -127,7 +125,6 @@ void TestServiceMode::cleanup()
     CXCUtils::setSleepHandler({});
     device.reset();
     CXCUtils::busyFlag = 0;
-    TestArguments::set({});
 }
 
 void TestServiceMode::startPage_data()
@@ -161,8 +158,7 @@ void TestServiceMode::startPage()
     QFETCH(QString, title);
     QFETCH(QString, pageNumber);
 
-    TestArguments::set(arguments);
-    CServiceMode shell(nullptr);
+    CServiceMode shell(nullptr, StartOptions::parse(arguments));
     QCOMPARE(shell.getStartPage(), page);
     QCOMPARE(shell.getCurrentPage(), page);
     QCOMPARE(shell.serviceUnlocked, service);
@@ -300,8 +296,7 @@ void TestServiceMode::pageCycle()
     QFETCH(QList<int>, keys);
     QFETCH(QList<int>, pages);
 
-    TestArguments::set(arguments);
-    CServiceMode shell(nullptr);
+    CServiceMode shell(nullptr, StartOptions::parse(arguments));
     for (int i = 0; i < keys.size(); ++i) {
         const int previous = shell.getCurrentPage();
         click(&shell, keys[i]);
@@ -320,8 +315,7 @@ void TestServiceMode::pageCycle()
 
 void TestServiceMode::enterOpensEditModeAndBackLeavesIt()
 {
-    TestArguments::set({"--update"});
-    CServiceMode shell(nullptr);
+    CServiceMode shell(nullptr, StartOptions::parse({"--update"}));
     CAtomPage *page = shell.page(3);
     CLabel *number = shell.view()->headerLabels[1];
 
@@ -348,8 +342,7 @@ void TestServiceMode::enterOpensEditModeAndBackLeavesIt()
 
 void TestServiceMode::subPageBackOpensItsParentInEditMode()
 {
-    TestArguments::set({"--finaltest"});
-    CServiceMode shell(nullptr);
+    CServiceMode shell(nullptr, StartOptions::parse({"--finaltest"}));
     click(&shell, Qt::Key_Return);
     QVERIFY(shell.page(10)->isEditMode());
     click(&shell, Qt::Key_Return);
@@ -376,8 +369,7 @@ void TestServiceMode::titleFollowsTheUnlockOnKeyRelease()
 
 void TestServiceMode::refreshTimerFollowsThePage()
 {
-    TestArguments::set({"--finaltest"});
-    CServiceMode shell(nullptr);
+    CServiceMode shell(nullptr, StartOptions::parse({"--finaltest"}));
     QTimer *update = timerNamed(&shell, "updateTimer");
     QVERIFY(update);
     click(&shell, Qt::Key_Up);
@@ -468,10 +460,9 @@ void TestServiceMode::triggerIsNotLookedForOnceAnotherPageWasShown()
 
 void TestServiceMode::backspaceWhenUnlockedSavesAndExits()
 {
-    TestArguments::set({"--update"});
     XcResponder board;
     board.serveServiceMode(device->io);
-    CServiceMode shell(nullptr);
+    CServiceMode shell(nullptr, StartOptions::parse({"--update"}));
     QVERIFY(board.cycle());
     IntegerEinstellParameter *flow = device->datenpool->getEPByID(EinstellParameterSet::PRAEOXY);
     QVERIFY(flow);
@@ -656,7 +647,7 @@ void TestServiceMode::saveServiceDataClearsTheOxygenFlow()
 int main(int argc, char **argv)
 {
     TestEnvironment environment;
-    QApplication app(TestArguments::count(), TestArguments::vector(argv[0]));
+    QApplication app(argc, argv);
     initCorvanaResources();
     TestServiceMode tc;
     QTEST_SET_MAIN_SOURCE_PATH

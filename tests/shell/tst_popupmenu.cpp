@@ -166,7 +166,7 @@ void TestPopupMenu::entries()
     QFETCH(QStringList, texts);
     QFETCH(QList<bool>, enabled);
 
-    PopupMenu popup(skin.get(), arguments);
+    PopupMenu popup(skin.get(), StartOptions::parse(arguments));
     QCOMPARE(popup.getView(), skin.get());
     popup.setView(widget(mode));
     popup.updateEntries();
@@ -332,7 +332,7 @@ void TestPopupMenu::failedSaveIsLoggedAndTheOthersAreSaved()
 
 void TestPopupMenu::entriesThatCannotWorkDoNothing()
 {
-    PopupMenu popup(skin.get(), {QStringLiteral("--debug")});
+    PopupMenu popup(skin.get(), StartOptions::parse({QStringLiteral("--debug")}));
     popup.setView(widget(QStringLiteral("service")));
     QVERIFY(device().datenpool->setActiveLanguage(QStringLiteral("IT-IT")));
     int switches = 0;
@@ -352,7 +352,7 @@ void TestPopupMenu::entriesThatCannotWorkDoNothing()
 
 void TestPopupMenu::hintTable()
 {
-    PopupMenu popup(skin.get(), {QStringLiteral("--debug")});
+    PopupMenu popup(skin.get(), StartOptions::parse({QStringLiteral("--debug")}));
     popup.setView(widget(QStringLiteral("normal")));
     popup.updateEntries();
     entry(popup, HINT_TABLE)->trigger();
@@ -376,7 +376,7 @@ void TestPopupMenu::hintTable()
 
 void TestPopupMenu::lengthTest()
 {
-    PopupMenu popup(skin.get(), {QStringLiteral("--debug")});
+    PopupMenu popup(skin.get(), StartOptions::parse({QStringLiteral("--debug")}));
     popup.setView(widget(QStringLiteral("normal")));
     DatenPool *pool = device().datenpool.get();
     QVERIFY(pool->setActiveLanguage(QStringLiteral("PL-PL")));
@@ -405,7 +405,7 @@ void TestPopupMenu::lengthTest()
 
 void TestPopupMenu::lengthTestShowsTextsThatDoNotFit()
 {
-    PopupMenu popup(skin.get(), {QStringLiteral("--debug")});
+    PopupMenu popup(skin.get(), StartOptions::parse({QStringLiteral("--debug")}));
     popup.setView(widget(QStringLiteral("normal")));
     AtomDisplayUnit *alarmLine = view->getFixedFields()
                                      ->getDisplayUnitByID(View::FIELD_ALARM_LINE)
@@ -462,7 +462,7 @@ void TestPopupMenu::translationErrorRow()
     QFETCH(QString, shownKey);
     QFETCH(QColor, colour);
 
-    PopupMenu popup(skin.get(), {QStringLiteral("--debug")});
+    PopupMenu popup(skin.get(), StartOptions::parse({QStringLiteral("--debug")}));
     Table *table = popup.getTable();
     table->setColumnCount(5);
     table->setRowCount(2);

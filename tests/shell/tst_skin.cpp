@@ -150,6 +150,8 @@ private slots:
     void operatorMenuBox();
     void operatorMenuSwitchesTheRunningDevice();
     void operatorMenuWithDeviceOffOnlySetsTheFlag();
+    void startOptionsReachTheDeviceAndTheDeveloperMenu_data();
+    void startOptionsReachTheDeviceAndTheDeveloperMenu();
     void skinFileParsing();
     void invalidKeys_data();
     void invalidKeys();
@@ -759,6 +761,47 @@ void TestSkin::operatorMenuSwitchesTheRunningDevice()
     QVERIFY(sensors);
     QCOMPARE(sensors->getState(), SensorService::OFF);
     QVERIFY(!global::ioManager->hasFailure());
+}
+
+void TestSkin::startOptionsReachTheDeviceAndTheDeveloperMenu_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("service");
+    // The service mode's start page, also when it is switched to later.
+    QTest::addColumn<int>("servicePage");
+    QTest::addColumn<int>("menuEntries");
+
+    QTest::newRow("none") << QStringList() << false << CServiceMode::PAGE_PASSWORD << 2;
+    QTest::newRow("--debug") << QStringList {"--debug"} << false << CServiceMode::PAGE_PASSWORD
+                             << 4;
+    QTest::newRow("--sm") << QStringList {"--sm"} << true << CServiceMode::PAGE_PASSWORD << 2;
+    QTest::newRow("--sm --update")
+        << QStringList {"--sm", "--update"} << true << CServiceMode::PAGE_UPDATE << 2;
+    QTest::newRow("--sm --finaltest --debug") << QStringList {"--sm", "--finaltest", "--debug"}
+                                              << true << CServiceMode::PAGE_FINAL_TEST << 4;
+    QTest::newRow("--finaltest, service mode later")
+        << QStringList {"--finaltest"} << false << CServiceMode::PAGE_FINAL_TEST << 2;
+}
+
+void TestSkin::startOptionsReachTheDeviceAndTheDeveloperMenu()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, service);
+    QFETCH(int, servicePage);
+    QFETCH(int, menuEntries);
+
+    Skin skin(SKIN_FILE, StartOptions::parse(arguments));
+    QCOMPARE(skin.isServiceMode(), service);
+    QCOMPARE(skin.developerMenu().getMenu()->actions().size(), menuEntries);
+    if (!service) {
+        QVERIFY(qobject_cast<CorvanaTransportSteuernView *>(skin.deviceWidget()));
+        auto *box = skin.findChild<QCheckBox *>();
+        QVERIFY(box);
+        box->setChecked(true);
+    }
+    auto *shell = qobject_cast<CServiceMode *>(skin.deviceWidget());
+    QVERIFY(shell);
+    QCOMPARE(shell->getStartPage(), servicePage);
 }
 
 void TestSkin::operatorMenuWithDeviceOffOnlySetsTheFlag()

@@ -19,7 +19,8 @@ constexpr int CYCLE_MS = 10;
 
 } // namespace
 
-ControllerRig::ControllerRig(Board board, bool powerOnRequested, BluetoothAdapter *bluetooth)
+ControllerRig::ControllerRig(Board board, bool powerOnRequested, BluetoothAdapter *bluetooth,
+                             const StartOptions &options)
     : boardKind(board)
 {
     global::fonts = &fonts;
@@ -46,7 +47,7 @@ ControllerRig::ControllerRig(Board board, bool powerOnRequested, BluetoothAdapte
     }
     device.io.setPowerOnRequested(powerOnRequested);
     device.io.btAdapter = bluetooth;
-    view = std::make_unique<CorvanaTransportSteuernView>();
+    view = std::make_unique<CorvanaTransportSteuernView>(nullptr, options);
 }
 
 ControllerRig::~ControllerRig()

@@ -25,9 +25,11 @@ class ControllerRig
 public:
     enum class Board { Scripted, Simulated };
 
-    // A Bluetooth module given is the platform's while the rig lives.
+    // A Bluetooth module given is the platform's while the rig lives; the options go to the
+    // controller as from the command line.
     explicit ControllerRig(Board board = Board::Scripted, bool powerOnRequested = true,
-                           BluetoothAdapter *bluetooth = nullptr);
+                           BluetoothAdapter *bluetooth = nullptr,
+                           const StartOptions &options = StartOptions());
     ~ControllerRig();
 
     ControllerRig(const ControllerRig &) = delete;
