@@ -126,10 +126,13 @@ void CStandardPage::setSoftkeyLegend(int flags)
 
 void CStandardPage::startKeyRepeat(bool on)
 {
-    if (on)
+    if (on) {
         keyEventKillTimer.start(KEY_GUARD_MS);
-    else
+    } else {
+        // A guard still pending from before would let keys in while a test runs.
+        keyEventKillTimer.stop();
         keyEventsEnabled = false;
+    }
 }
 
 void CStandardPage::keyEventKillTimerExpired()

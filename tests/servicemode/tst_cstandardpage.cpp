@@ -64,6 +64,7 @@ private slots:
     void editModeRoundTrip();
     void leaveActionPutsTheHintBack();
     void keyGuard();
+    void keysDroppedWhileAGuardWasPending();
     void highlightStyles();
     void backRowOfTopLevelPages_data();
     void backRowOfTopLevelPages();
@@ -427,6 +428,19 @@ void TestStandardPage::keyGuard()
     QCOMPARE(guard.interval(), 20);
     QVERIFY(QMetaObject::invokeMethod(&guard, "timeout"));
     QVERIFY(screen.page.areKeyEventsEnabled());
+}
+
+void TestStandardPage::keysDroppedWhileAGuardWasPending()
+{
+    // A test started right after the page was shown: the guard of the showing must not let
+    // keys in while the test runs.
+    Screen screen;
+    screen.page.enterEditMode();
+    screen.page.startKeyRepeat(true);
+    screen.page.startKeyRepeat(false);
+    QVERIFY(!screen.page.guardTimer().isActive());
+    QTest::qWait(2 * CStandardPage::KEY_GUARD_MS + 10);
+    QVERIFY(!screen.page.areKeyEventsEnabled());
 }
 
 void TestStandardPage::highlightStyles()
