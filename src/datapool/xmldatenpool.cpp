@@ -10,10 +10,13 @@
 #include "platform/iomanager.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -187,7 +190,70 @@ void keepRejectedStore(const QString &path)
     VLOG_ERROR("rejected %s moved aside as %s", qUtf8Printable(path), qUtf8Printable(aside));
 }
 
+// Writes the bytes as the whole file, replacing it only when every write succeeded.
+bool writeWholeFile(const QString &path, const QByteArray &data)
+{
+    SaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write(data);
+    file.close();
+    return file.committed();
+}
+
 } // namespace
+
+// What a presets file changes in the data pool: the presets in the store, the enabled modes,
+// the misc values and the language.
+struct XmlDatenPool::PresetState
+{
+    struct Cell
+    {
+        IntegerEinstellParameter *parameter;
+        int mode;
+        PatientType group;
+        int value;
+    };
+    std::vector<Cell> presets;
+    bool modeEnabled[Modus::COUNT] = {};
+    std::vector<std::pair<IntegerEinstellParameter *, int>> misc;
+    QString language;
+
+    static PresetState capture(const DatenPool &pool)
+    {
+        PresetState state;
+        for (const NamedId &mode : PRESET_MODES) {
+            for (const NamedId &group : GROUPS) {
+                for (IntegerEinstellParameter *einstParam :
+                     pool.getEPSet()->getEinstellParameter()) {
+                    int value = 0;
+                    if (hasPresetsInStore(einstParam, mode.id)
+                        && einstParam->getPresetTableValue(mode.id, PatientType(group.id), &value))
+                        state.presets.push_back(
+                            {einstParam, mode.id, PatientType(group.id), value});
+                }
+            }
+        }
+        std::copy(std::begin(pool.modeEnabled), std::end(pool.modeEnabled),
+                  std::begin(state.modeEnabled));
+        for (const NamedId &misc : MISC_SETTINGS) {
+            if (IntegerEinstellParameter *einstParam = pool.getEPByID(misc.id))
+                state.misc.emplace_back(einstParam, einstParam->value());
+        }
+        state.language = pool.getActiveLanguage();
+        return state;
+    }
+
+    void restore(DatenPool &pool) const
+    {
+        for (const Cell &cell : presets)
+            cell.parameter->setPresetTableValue(cell.mode, cell.group, cell.value);
+        std::copy(std::begin(modeEnabled), std::end(modeEnabled), std::begin(pool.modeEnabled));
+        for (const auto &[einstParam, value] : misc)
+            einstParam->setValue(value);
+        pool.setActiveLanguage(language);
+    }
+};
 
 QString XmlDatenPool::xmlPath()
 {
@@ -215,7 +281,7 @@ bool XmlDatenPool::load()
         VLOG_ERROR("failed to load xml file");
         return false;
     }
-    return document.applyParameters(ALL);
+    return document.applyParameters(ALL) && global::datenpool->saveAll();
 }
 
 bool XmlDatenPool::save()
@@ -290,17 +356,47 @@ bool XmlDatenPool::importPresets(const QString &filePath)
     XmlDatenPool imported;
     if (!imported.loadXml(filePath))
         return false;
+    DatenPool *pool = global::datenpool;
+    if (!VASSERT(pool) || !VASSERT(pool->getEPSet()))
+        return false;
+
+    // All or nothing: what the import changes is kept, so that a failed store puts it back.
+    const PresetState before = PresetState::capture(*pool);
+    const QString storePath = xmlPath();
+    const bool storePresent = QFileInfo::exists(storePath) || QFileInfo(storePath).isSymLink();
+    QByteArray storeBefore;
+    bool storeRead = false;
+    {
+        QFile file;
+        storeRead = FileAccess::openRegularFileForReading(file, storePath)
+            && readBounded(file, &storeBefore);
+    }
+
     imported.applyParameters(PRESET_FILE);
 
     // Only the elements of the presets file change in the store; a store that cannot be
-    // read is written anew from the current state.
+    // read is written anew from the current state. The data pool file follows the store.
     XmlDatenPool store;
     bool rejected = false;
-    const bool loaded = store.loadXml(xmlPath(), &rejected);
+    const bool loaded = store.loadXml(storePath, &rejected);
     if (rejected)
-        keepRejectedStore(xmlPath());
+        keepRejectedStore(storePath);
     store.storeParameters(loaded ? EXPORT : FULL);
-    return store.saveXml(xmlPath());
+    if (store.saveXml(storePath) && pool->saveAll())
+        return true;
+
+    VLOG_ERROR("presets not imported, the previous values are kept");
+    before.restore(*pool);
+    // The data pool file was not replaced (the store failed first, or its own write failed);
+    // the store may have been, and goes back to what it was.
+    bool storeBack = true;
+    if (storeRead)
+        storeBack = writeWholeFile(storePath, storeBefore);
+    else if (!storePresent && QFileInfo::exists(storePath))
+        storeBack = QFile::remove(storePath);
+    if (!storeBack)
+        VLOG_ERROR("failed to put %s back", qUtf8Printable(storePath));
+    return false;
 }
 
 QByteArray XmlDatenPool::getSignedXml(int form)
@@ -571,7 +667,7 @@ bool XmlDatenPool::applyParameters(Scope scope)
             pool->filterChangeTime = due;
     }
 
-    return pool->saveAll();
+    return true;
 }
 
 bool XmlDatenPool::applyLegacy()

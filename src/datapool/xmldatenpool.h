@@ -36,7 +36,9 @@ public:
     static QDomDocument exportPresets();
     // Applies only the presets, the mode configuration, the misc values and the language of
     // a signed presets file to the data pool and the store. Passwords, serial numbers and
-    // the operating time stay as they are.
+    // the operating time stay as they are. All or nothing: true when the store and the data
+    // pool file were both written; otherwise the values applied, the store and the data pool
+    // file are as they were before.
     static bool importPresets(const QString &filePath);
     // The store brought up to date in the form, signed, without the service passwords.
     static QByteArray getSignedXml(int form);
@@ -49,6 +51,7 @@ public:
 
 private:
     enum Scope { ALL, PRESET_FILE };
+    struct PresetState;
 
     // rejected: whether a file was there but failed its checks.
     bool loadXml(const QString &path, bool *rejected = nullptr);
@@ -65,6 +68,7 @@ private:
     void setStringAttr(const QString &path, const QString &text);
 
     void storeParameters(Form form);
+    // Applies the document to the data pool without saving it; false without a data pool.
     bool applyParameters(Scope scope);
     bool applyLegacy();
     void removePasswords();

@@ -5,8 +5,10 @@
 #include "datapool/datenpool.h"
 #include "datapool/einstellparameterset.h"
 #include "datapool/integereinstellparameter.h"
+#include "datapool/savefile.h"
 #include "display/fontcollection.h"
 #include "display/graphicsutilities.h"
+#include "platform/datadirectory.h"
 #include "platform/iomanager.h"
 
 #include <QDateTime>
@@ -126,11 +128,15 @@ void Screenshot::run()
 {
     const QString dname = QLatin1String(FOLDER);
     QDir d(dataPath);
-    if (!d.exists(dname) && !d.mkdir(dname))
+    // Owner-only whatever the umask, an older folder too; a link or another kind of file in
+    // its place is refused.
+    const bool existed = d.exists(dname);
+    const bool usable = DataDirectory::ensurePrivateDirectory(d.filePath(dname));
+    if (!existed && !usable)
         logging::checkFailed(Q_FUNC_INFO, __LINE__, "!d.mkdir(dname)");
     // Without its own folder nothing is written or deleted: the data directory holds the
     // device's other files.
-    if (!d.cd(dname)) {
+    if (!usable || !d.cd(dname)) {
         logging::checkFailed(Q_FUNC_INFO, __LINE__, "!d.cd(dname)");
         return;
     }
@@ -148,7 +154,12 @@ void Screenshot::run()
     if (noSpace) {
         pause();
     } else if (grabbed) {
-        if (!picture.save(fname, "PNG"))
+        // Owner-only whatever the umask, and never half written under its name.
+        SaveFile file(fname);
+        const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        const bool written = opened && picture.save(&file, "PNG");
+        file.close();
+        if (!written || !file.committed())
             logging::checkFailed(Q_FUNC_INFO, __LINE__, "!image.save(fname, \"PNG\")");
         number = number < std::numeric_limits<int>::max() ? number + 1 : 0;
         numberAdvanced = true;

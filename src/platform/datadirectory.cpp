@@ -5,8 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QStandardPaths>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,14 +68,45 @@ QString usable(const QString &path, bool restrictExisting)
     return ensurePrivateDirectory(path, restrictExisting) ? path : QString();
 }
 
+// The operator may name a link to the folder (a data folder kept on another disk). The link
+// is resolved the first time its name is used and that target is kept: a link changed while
+// the program runs does not move its files elsewhere. Links inside the folder stay refused.
+QString resolveNamedLink(const QString &named)
+{
+    static QMutex mutex;
+    static QHash<QString, QString> resolved;
+    QMutexLocker locker(&mutex);
+    const auto known = resolved.constFind(named);
+    if (known != resolved.constEnd())
+        return *known;
+
+    struct stat st;
+    if (::lstat(QFile::encodeName(named).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return named;
+    char target[PATH_MAX];
+    if (!::realpath(QFile::encodeName(named).constData(), target)) {
+        VLOG_ERROR("refused directory '%s': its link leads nowhere", qUtf8Printable(named));
+        return QString();
+    }
+    const QString path = QFile::decodeName(target);
+    resolved.insert(named, path);
+    return path;
+}
+
+// A folder named by the environment keeps its permissions when it exists.
+QString usableNamed(const QString &named)
+{
+    const QString path = resolveNamedLink(named);
+    return path.isEmpty() ? QString() : usable(path, false);
+}
+
 } // namespace
 
 QString dataPath()
 {
-    // A folder named by the environment keeps its permissions when it exists.
     const QString named = qEnvironmentVariable("CORVANA_DATA_DIR");
     if (!named.isEmpty())
-        return usable(named, false);
+        return usableNamed(named);
     return usable(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation), true);
 }
 
@@ -79,7 +114,7 @@ QString usbPath()
 {
     const QString named = qEnvironmentVariable("CORVANA_USB_DIR");
     if (!named.isEmpty())
-        return usable(named, false);
+        return usableNamed(named);
     const QString data = dataPath();
     return data.isEmpty() ? QString() : usable(data + QStringLiteral("/usb"), true);
 }

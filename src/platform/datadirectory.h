@@ -4,9 +4,11 @@
 
 // The private per-user data directory and the USB-stick directory (mode 0700).
 // CORVANA_DATA_DIR and CORVANA_USB_DIR override both; an existing folder they name keeps its
-// permissions (only a folder the program creates is made owner-only). Each path is empty when
-// its folder cannot be used (a link or another kind of file in its place, or it cannot be
-// created): nothing is then read or written there.
+// permissions (only a folder the program creates is made owner-only). A folder they name may
+// be a link: it is resolved once, and the path given is its target's. Each path is empty when
+// its folder cannot be used (a link or another kind of file in the place of a folder the
+// program makes, a link leading nowhere, or it cannot be created): nothing is then read or
+// written there.
 namespace DataDirectory {
 QString dataPath();
 QString usbPath();

@@ -4,8 +4,10 @@
 
 // The service-access codes: the default passwords, the master codes and the alarm-options
 // password. They live in the INI file "corvana.conf" in the data directory (group "access");
-// a missing file or key gives the built-in default. The file is read on every call, so an
-// edit takes effect without a restart. None of these values is ever logged.
+// a missing file or key gives the built-in default. A value that is not four characters of
+// 0-9 and a-z (the password page could never type it) is ignored with a level-3 line naming
+// the setting, and the built-in default stays. The file is read on every call, so an edit
+// takes effect without a restart. None of these values is ever logged.
 class AccessSettings
 {
 public:

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -205,8 +206,10 @@ QString CPageUpdate::takeUpdateName()
         VLOG_ERROR("file %s could not be removed, update not resumed", qUtf8Printable(path));
         return QString();
     }
-    const QString name = QString::fromLatin1(content);
-    if (!read || !isUpdateFileName(name)) {
+    // UTF-8, as written; anything that does not decode is not a name we wrote.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString name = utf8.decode(content);
+    if (!read || utf8.hasError() || !isUpdateFileName(name)) {
         VLOG_ERROR("no update file name in %s", qUtf8Printable(path));
         return QString();
     }
@@ -216,7 +219,16 @@ QString CPageUpdate::takeUpdateName()
 bool CPageUpdate::writeUpdateName(const QString &file)
 {
     const QString path = updateNamePath();
-    return !path.isEmpty() && writeWholeFile(path, file.toLatin1());
+    return !path.isEmpty() && isStorableName(file) && writeWholeFile(path, file.toUtf8());
+}
+
+bool CPageUpdate::isStorableName(const QString &name)
+{
+    // The name must come back as the same text from the name file (UTF-8) and name the same
+    // file on the disk: a name the system could not decode holds replacement characters.
+    const QByteArray utf8 = name.toUtf8();
+    return !name.contains(QChar::ReplacementCharacter) && utf8.size() <= MAX_NAME_BYTES
+        && QString::fromUtf8(utf8) == name && QFile::decodeName(QFile::encodeName(name)) == name;
 }
 
 int CPageUpdate::keyPressEvent(int key)
@@ -290,7 +302,9 @@ bool CPageUpdate::listUpdateFiles()
         const QStringList files = QDir(root).entryList(
             {UPDATE_FILE_PATTERN}, QDir::Files | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
         for (const QString &file : files) {
-            if (isUpdateFileName(file))
+            // A name that cannot be kept across the restart is not offered: the update would
+            // resume with another file or none.
+            if (isUpdateFileName(file) && isStorableName(file))
                 lBox->addItem(file);
         }
     }

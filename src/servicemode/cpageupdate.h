@@ -60,8 +60,10 @@ public:
     static int revisionOf(const QString &name);
     // An update file's name: "ZQ53917*.hex*" with case ignored, holding no "/" and no "..".
     static bool isUpdateFileName(const QString &name);
-    // Where the name of the file to install stands while the program restarts for it.
+    // Where the name of the file to install stands (UTF-8) while the program restarts for it.
     static QString updateNamePath();
+    // Whether the name survives the name file and still names the same file afterwards.
+    static bool isStorableName(const QString &name);
 
     QListWidget *fileList() const { return lBox; }
     QTextEdit *detailsView() const { return details; }

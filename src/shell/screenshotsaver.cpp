@@ -3,6 +3,8 @@
 #include "app/globals.h"
 #include "app/logging.h"
 #include "datapool/datenpool.h"
+#include "datapool/savefile.h"
+#include "platform/datadirectory.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -78,10 +80,17 @@ void ScreenshotSaver::fileSelected(const QString &file)
         if (entry.language.isEmpty()) {
             path = directory.filePath(chosen.fileName());
         } else {
-            directory.mkdir(entry.language);
+            // A folder made here is owner-only whatever the umask, like every other the
+            // program makes; one that exists keeps its permissions.
+            DataDirectory::ensurePrivateDirectory(directory.filePath(entry.language), false);
             path = directory.filePath(entry.language + QLatin1Char('/') + chosen.fileName());
         }
-        if (!entry.picture.save(path, "PNG", PNG_QUALITY))
+        // Owner-only whatever the umask, and never half written under its name.
+        SaveFile file(path);
+        const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && entry.picture.save(&file, "PNG", PNG_QUALITY);
+        file.close();
+        if (!written || !file.committed())
             VLOG_INFO("saving screenshot to %s failed", qUtf8Printable(path));
     }
     pictures.clear();

@@ -10,7 +10,8 @@ class QFileDialog;
 class QWidget;
 
 // Saves pictures of the device screen where the developer chooses: one picture, or one per
-// language, each in a folder named by its language code under the chosen directory.
+// language, each in a folder named by its language code under the chosen directory. Files and
+// the folders made for them are owner-only whatever the umask.
 class ScreenshotSaver : public QObject
 {
     Q_OBJECT

@@ -74,7 +74,7 @@ Skin::Skin(const QString &skinFile, const StartOptions &options)
     shutdownTimer->setSingleShot(true);
     VASSERT(connect(shutdownTimer, &QTimer::timeout, this, &Skin::shutdown, Qt::DirectConnection));
 
-    // Ctrl+C and a desktop logging out end the program as the close area does.
+    // Ctrl+C, a desktop logging out and a closed terminal end the program as the close area does.
     terminationSignals = new TerminationSignals(this);
     VASSERT(connect(terminationSignals, &TerminationSignals::terminationRequested, this,
                     [this](int signalNumber) {

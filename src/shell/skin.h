@@ -64,7 +64,7 @@ public:
 public slots:
     void shutdown();
     // Switches the device off and closes the window, which ends the program with exit code 0:
-    // the release of the close area, SIGINT and SIGTERM.
+    // the release of the close area, SIGINT, SIGTERM and SIGHUP.
     void endProgram();
     void checkStateChanged(int state);
 

@@ -38,7 +38,8 @@ TerminationSignals::TerminationSignals(QObject *parent)
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     valid = ::sigaction(SIGINT, &action, &previousInt) == 0
-        && ::sigaction(SIGTERM, &action, &previousTerm) == 0;
+        && ::sigaction(SIGTERM, &action, &previousTerm) == 0
+        && ::sigaction(SIGHUP, &action, &previousHup) == 0;
     if (!valid)
         VLOG_ERROR("cannot install the termination signal handlers (errno %d)", errno);
 }
@@ -48,6 +49,7 @@ TerminationSignals::~TerminationSignals()
     if (writeFd >= 0) {
         ::sigaction(SIGINT, &previousInt, nullptr);
         ::sigaction(SIGTERM, &previousTerm, nullptr);
+        ::sigaction(SIGHUP, &previousHup, nullptr);
         signalWriteFd.store(previousWriteFd);
     }
     delete notifier;

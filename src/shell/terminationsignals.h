@@ -5,8 +5,9 @@
 
 class QSocketNotifier;
 
-// SIGINT and SIGTERM (Ctrl+C in a terminal, a desktop logging out) delivered as a Qt signal on
-// the GUI thread, so that the program can end in order. The handler only writes the signal
+// SIGINT, SIGTERM and SIGHUP (Ctrl+C in a terminal, a desktop logging out, the terminal closed
+// or a remote session dropped) delivered as a Qt signal on the GUI thread, so that the program
+// can end in order. The handler only writes the signal
 // number into a pipe; a socket notifier reads it in the event loop. Instances nest: the
 // newest receives the signals, and its destructor gives them back to the one before.
 class TerminationSignals : public QObject
@@ -41,6 +42,9 @@ private:
     {
     };
     struct sigaction previousTerm
+    {
+    };
+    struct sigaction previousHup
     {
     };
     QSocketNotifier *notifier = nullptr;

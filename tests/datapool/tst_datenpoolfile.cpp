@@ -166,7 +166,7 @@ private slots:
     void storedModeWithoutTableRowIsRejected();
     void fifoInPlaceOfAStoredFileDoesNotBlock_data();
     void fifoInPlaceOfAStoredFileDoesNotBlock();
-    void linkedDataDirectoryIsNotUsed();
+    void linkedDataDirectoryIsUsed();
 
 private:
     DatenPoolFile::Header sampleHeader() const;
@@ -652,26 +652,36 @@ void TestDatenPoolFile::fifoInPlaceOfAStoredFileDoesNotBlock()
     QFile::remove(XmlDatenPool::legacyPath());
 }
 
-void TestDatenPoolFile::linkedDataDirectoryIsNotUsed()
+void TestDatenPoolFile::linkedDataDirectoryIsUsed()
 {
+    // The operator named the data directory through a link: the folder it leads to is used.
     QTemporaryDir scratch;
-    const QString victim = scratch.filePath("victim");
-    QVERIFY(QDir().mkdir(victim));
+    const QString target = scratch.filePath("target");
+    QVERIFY(QDir().mkdir(target));
     const QString link = scratch.filePath("data");
-    QVERIFY(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(link).constData())
+    QVERIFY(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData())
             == 0);
     const QByteArray saved = qgetenv("CORVANA_DATA_DIR");
     qputenv("CORVANA_DATA_DIR", link.toUtf8());
     restart();
     pool()->savingEnabled = true;
+    IntegerEinstellParameter *volumeSetting = ep(Set::AUDIO_VOLUME);
+    const int wanted = volumeSetting->value() == volumeSetting->lowerLimit()
+        ? volumeSetting->upperLimit()
+        : volumeSetting->lowerLimit();
+    volumeSetting->setValue(wanted);
     const bool result = pool()->saveAll();
+    restart();
+    const bool loaded = !pool()->factoryDefaultsLoaded;
+    const int volume = ep(Set::AUDIO_VOLUME)->value();
     qputenv("CORVANA_DATA_DIR", saved);
 
-    QVERIFY(!result);
-    QVERIFY(device->io.countLines("it is a link", 3) >= 1);
-    QCOMPARE(device->io.countLines("no data directory, DatenPool not saved", 3), 1);
-    QVERIFY(pool()->factoryDefaultsLoaded);
-    QVERIFY(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    QVERIFY(result);
+    QVERIFY(loaded);
+    QCOMPARE(volume, wanted);
+    QVERIFY(QFileInfo(target + "/Datenpool.dat").isFile());
+    QCOMPARE(device->io.countLines("it is a link", 3), 0);
+    QVERIFY(QFileInfo(link).isSymLink());
 }
 
 CORVANA_TEST_MAIN(TestDatenPoolFile)

@@ -13,9 +13,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -87,6 +89,14 @@ QString folderPath()
     return global::ioManager->getDataPath() + QStringLiteral("/screenshots");
 }
 
+int modeOf(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
 QStringList pngFiles(const QString &path)
 {
     return QDir(path).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
@@ -117,6 +127,9 @@ private slots:
     void notEnoughSpace();
     void failedSaveStillCountsUp();
     void folderNotUsable();
+    void ownerOnlyWhateverTheUmask_data();
+    void ownerOnlyWhateverTheUmask();
+    void linkInPlaceOfTheFolderIsRefused();
     void switchOffDuringWrite();
     void switchOffCutsNoSpacePause();
 
@@ -346,6 +359,54 @@ void tst_Screenshot::folderNotUsable()
     QCOMPARE(device->io.countLines(QStringLiteral("!d.cd(dname)"), 3), 1);
     QCOMPARE(pngFiles(global::ioManager->getDataPath()), QStringList(QStringLiteral("stray.png")));
     QCOMPARE(screenshotNo(), 0);
+}
+
+void tst_Screenshot::ownerOnlyWhateverTheUmask_data()
+{
+    QTest::addColumn<bool>("folderExists");
+    QTest::newRow("folder made") << false;
+    QTest::newRow("older folder open to others") << true;
+}
+
+void tst_Screenshot::ownerOnlyWhateverTheUmask()
+{
+    QFETCH(bool, folderExists);
+    if (folderExists) {
+        QVERIFY(QDir().mkpath(folderPath()));
+        QVERIFY(::chmod(QFile::encodeName(folderPath()).constData(), 0755) == 0);
+    }
+    const mode_t savedUmask = ::umask(0);
+    ScreenStandIn view;
+    auto *shot = new Screenshot(&view);
+    shot->armed = true;
+    const bool triggered = shot->trigger();
+    const bool finished = finish(shot);
+    ::umask(savedUmask);
+    QVERIFY(triggered);
+    QVERIFY(finished);
+
+    QCOMPARE(pngFiles(folderPath()), QStringList(nameFor(0)));
+    QCOMPARE(modeOf(folderPath()), 0700);
+    QCOMPARE(modeOf(folderPath() + QLatin1Char('/') + nameFor(0)), 0600);
+    QVERIFY(QDir(folderPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+            == QStringList(nameFor(0)));
+}
+
+void tst_Screenshot::linkInPlaceOfTheFolderIsRefused()
+{
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    QVERIFY(QFile::link(elsewhere.path(), folderPath()));
+
+    ScreenStandIn view;
+    auto *shot = new Screenshot(&view);
+    shot->armed = true;
+    QVERIFY(shot->trigger());
+    QVERIFY(finish(shot));
+
+    QCOMPARE(device->io.countLines(QStringLiteral("!d.cd(dname)"), 3), 1);
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
+    QVERIFY(QFileInfo(folderPath()).isSymLink());
 }
 
 void tst_Screenshot::switchOffDuringWrite()

@@ -38,6 +38,9 @@ private slots:
     void uncreatableDirectoryIsLogged();
     void linkInPlaceOfAFolderIsRefused_data();
     void linkInPlaceOfAFolderIsRefused();
+    void namedFolderMayBeALink_data();
+    void namedFolderMayBeALink();
+    void namedLinkLeadingNowhereIsRefused();
 
 private:
     QByteArray savedData;
@@ -162,34 +165,40 @@ void TestDataDirectory::uncreatableDirectoryIsLogged()
 
 void TestDataDirectory::linkInPlaceOfAFolderIsRefused_data()
 {
-    // Which folder is a link: the data directory itself, or a folder the program makes in it.
+    // Which folder is a link: one the program makes in the data directory, or the default
+    // data directory (no folder named).
     QTest::addColumn<QString>("linked");
-    QTest::addColumn<bool>("dataUsable");
-    QTest::newRow("tmp") << QStringLiteral("tmp") << true;
-    QTest::newRow("usb") << QStringLiteral("usb") << true;
-    QTest::newRow("data directory") << QString() << false;
+    QTest::newRow("tmp") << QStringLiteral("tmp");
+    QTest::newRow("usb") << QStringLiteral("usb");
+    QTest::newRow("default data directory") << QString();
 }
 
 void TestDataDirectory::linkInPlaceOfAFolderIsRefused()
 {
     QFETCH(QString, linked);
-    QFETCH(bool, dataUsable);
     TestIoManager io;
-    const QString data = scratch->filePath(QStringLiteral("data"));
     const QString victim = scratch->filePath(QStringLiteral("victim"));
     QVERIFY(QDir().mkpath(victim));
     QVERIFY(QFile::setPermissions(victim,
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                       | QFileDevice::ExeOwner | QFileDevice::ReadOther
                                       | QFileDevice::ExeOther));
+    qunsetenv("CORVANA_USB_DIR");
+    QString data = scratch->filePath(QStringLiteral("data"));
+    if (linked.isEmpty()) {
+        qunsetenv("CORVANA_DATA_DIR");
+        qputenv("XDG_DATA_HOME", scratch->path().toUtf8());
+        data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    } else {
+        qputenv("CORVANA_DATA_DIR", data.toUtf8());
+    }
     if (!linked.isEmpty())
         QVERIFY(QDir().mkpath(data));
     const QString link = linked.isEmpty() ? data : data + QLatin1Char('/') + linked;
     QVERIFY(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(link).constData())
             == 0);
-    qputenv("CORVANA_DATA_DIR", data.toUtf8());
-    qunsetenv("CORVANA_USB_DIR");
 
+    const bool dataUsable = !linked.isEmpty();
     QCOMPARE(DataDirectory::dataPath(), dataUsable ? data : QString());
     const QString usb = DataDirectory::usbPath();
     const QString temp = DataDirectory::tempPath();
@@ -202,6 +211,69 @@ void TestDataDirectory::linkInPlaceOfAFolderIsRefused()
     QCOMPARE(modeOf(victim), 0705);
     QVERIFY(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     QVERIFY(QFileInfo(link).isSymLink());
+}
+
+void TestDataDirectory::namedFolderMayBeALink_data()
+{
+    QTest::addColumn<QByteArray>("variable");
+    QTest::newRow("data directory") << QByteArray("CORVANA_DATA_DIR");
+    QTest::newRow("USB stick") << QByteArray("CORVANA_USB_DIR");
+}
+
+void TestDataDirectory::namedFolderMayBeALink()
+{
+    QFETCH(QByteArray, variable);
+    TestIoManager io;
+    const QString target = scratch->filePath(QStringLiteral("elsewhere/real"));
+    QVERIFY(QDir().mkpath(target));
+    QVERIFY(QFile::setPermissions(target,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                      | QFileDevice::ExeGroup));
+    const QString link = scratch->filePath(QStringLiteral("link"));
+    QVERIFY(QFile::link(target, link));
+    qputenv("CORVANA_DATA_DIR", scratch->filePath(QStringLiteral("data")).toUtf8());
+    qunsetenv("CORVANA_USB_DIR");
+    qputenv(variable.constData(), link.toUtf8());
+    const bool data = variable == "CORVANA_DATA_DIR";
+    const QString canonical = QFileInfo(target).canonicalFilePath();
+
+    const QString path = data ? DataDirectory::dataPath() : DataDirectory::usbPath();
+    QCOMPARE(path, canonical);
+    QCOMPARE(io.countLines(QStringLiteral("refused"), 3), 0);
+    // A named folder keeps its permissions; what the program makes goes into the target.
+    QCOMPARE(modeOf(target), 0750);
+    if (data) {
+        QCOMPARE(DataDirectory::tempPath(), canonical + QStringLiteral("/tmp"));
+        QVERIFY(QFileInfo(target + QStringLiteral("/tmp")).isDir());
+    }
+
+    // Resolved once: a link turned elsewhere later does not move the files.
+    const QString moved = scratch->filePath(QStringLiteral("moved"));
+    QVERIFY(QDir().mkpath(moved));
+    QVERIFY(QFile::remove(link));
+    QVERIFY(QFile::link(moved, link));
+    QCOMPARE(data ? DataDirectory::dataPath() : DataDirectory::usbPath(), canonical);
+
+    // A link planted inside the named folder stays refused.
+    if (data) {
+        QVERIFY(QDir(target + QStringLiteral("/tmp")).removeRecursively());
+        QVERIFY(QFile::link(moved, target + QStringLiteral("/tmp")));
+        QCOMPARE(DataDirectory::tempPath(), QString());
+        QVERIFY(io.countLines(QStringLiteral("it is a link"), 3) >= 1);
+    }
+}
+
+void TestDataDirectory::namedLinkLeadingNowhereIsRefused()
+{
+    TestIoManager io;
+    const QString link = scratch->filePath(QStringLiteral("dangling"));
+    QVERIFY(QFile::link(scratch->filePath(QStringLiteral("gone")), link));
+    qputenv("CORVANA_DATA_DIR", link.toUtf8());
+    QCOMPARE(DataDirectory::dataPath(), QString());
+    QCOMPARE(io.countLines(QStringLiteral("its link leads nowhere"), 3), 1);
+    // Nothing was made at the link's target.
+    QVERIFY(!QFileInfo::exists(scratch->filePath(QStringLiteral("gone"))));
 }
 
 CORVANA_TEST_MAIN(TestDataDirectory)

@@ -124,6 +124,8 @@ private slots:
     void importAppliesOnlyThePresetPart();
     void importWithoutFileFails();
     void importOfADamagedFileFails();
+    void importThatCannotBeStoredChangesNothing_data();
+    void importThatCannotBeStoredChangesNothing();
     void serviceFiles_data();
     void serviceFiles();
     void screenshots_data();
@@ -321,6 +323,85 @@ void TestPageFileExport::importOfADamagedFileFails()
     int after = 0;
     QVERIFY(peep->getPresetTableValue(2, PT::Erw, &after));
     QCOMPARE(after, before);
+}
+
+void TestPageFileExport::importThatCannotBeStoredChangesNothing_data()
+{
+    // The file whose write fails: a folder stands where its new version is written.
+    QTest::addColumn<QString>("blocked");
+    QTest::addColumn<bool>("imported");
+    QTest::newRow("store cannot be written") << "Datenpool.xml" << false;
+    QTest::newRow("data pool file cannot be written") << "Datenpool.dat" << false;
+    QTest::newRow("both written") << QString() << true;
+}
+
+void TestPageFileExport::importThatCannotBeStoredChangesNothing()
+{
+    QFETCH(QString, blocked);
+    QFETCH(bool, imported);
+    using Set = EinstellParameterSet;
+    DatenPool *pool = device->datenpool.get();
+    pool->savingEnabled = true;
+    QVERIFY(pool->saveAll());
+    IntegerEinstellParameter *peep = pool->getEPByID(Set::PEEP);
+    IntegerEinstellParameter *vtkg = pool->getEPByID(Set::VtKg);
+    QVERIFY(peep && vtkg);
+    int presetBefore = 0;
+    QVERIFY(peep->getPresetTableValue(2, PT::Erw, &presetBefore));
+    const int vtkgBefore = vtkg->value();
+    const QString languageBefore = pool->getActiveLanguage();
+    const bool apcvBefore = pool->modeEnabled[Modus::APCV];
+
+    // A presets file that changes a preset, a mode, a misc value and the language.
+    QDomDocument file = XmlDatenPool::exportPresets();
+    setInt(file, "presets/IPPV/ERWACHSENER/PEEP", presetBefore + 1);
+    setInt(file, "config/APCV", apcvBefore ? 0 : 1);
+    const int vtkgImported = vtkgBefore == vtkg->lowerLimit() ? vtkgBefore + 1 : vtkg->lowerLimit();
+    setInt(file, "misc/VTKG", vtkgImported);
+    const QString languageImported = languageBefore == QLatin1String("PL-PL")
+        ? QStringLiteral("DE-DE")
+        : QStringLiteral("PL-PL");
+    QDomElement language = at(file, "misc/LANGUAGE");
+    QVERIFY(!language.isNull());
+    language.setAttribute("string", languageImported);
+    QVERIFY(writeFile(usbRoot() + "/vq-presets.xml", Md5Xml::sign(file)));
+
+    const QString dataFile = TestFiles::dataFile("Datenpool.dat");
+    const QString storeFile = XmlDatenPool::xmlPath();
+    const QByteArray dataBefore = readFile(dataFile);
+    const QByteArray storeBefore = readFile(storeFile);
+    QVERIFY(!dataBefore.isEmpty());
+    QVERIFY(!storeBefore.isEmpty());
+    const QString blocker
+        = blocked.isEmpty() ? QString() : global::ioManager->getDataPath() + '/' + blocked + '~';
+    if (!blocker.isEmpty())
+        QVERIFY(QDir().mkpath(blocker + "/in-the-way"));
+
+    Screen s;
+    s.run(CPageFileExport::ROW_IMPORT_PRESETS);
+    if (!blocker.isEmpty())
+        QVERIFY(QDir(blocker).removeRecursively());
+    QCOMPARE(s.right(4), imported ? QStringLiteral("imported") : QStringLiteral("failed"));
+
+    int preset = 0;
+    QVERIFY(peep->getPresetTableValue(2, PT::Erw, &preset));
+    QCOMPARE(preset, imported ? presetBefore + 1 : presetBefore);
+    QCOMPARE(pool->modeEnabled[Modus::APCV], imported ? !apcvBefore : apcvBefore);
+    QCOMPARE(vtkg->value(), imported ? vtkgImported : vtkgBefore);
+    QCOMPARE(pool->getActiveLanguage(), imported ? languageImported : languageBefore);
+    QCOMPARE(readFile(dataFile) == dataBefore, !imported);
+    QCOMPARE(readFile(storeFile) == storeBefore, !imported);
+
+    // What the next start finds.
+    device.reset();
+    device = std::make_unique<TestDevice>(TestDevice::DEFAULT_NOW, false,
+                                          TestDevice::StoredData::Keep);
+    pool = device->datenpool.get();
+    QCOMPARE(pool->getActiveLanguage(), imported ? languageImported : languageBefore);
+    QCOMPARE(pool->modeEnabled[Modus::APCV], imported ? !apcvBefore : apcvBefore);
+    QCOMPARE(pool->getEPByID(Set::VtKg)->value(), imported ? vtkgImported : vtkgBefore);
+    QVERIFY(pool->getEPByID(Set::PEEP)->getPresetTableValue(2, PT::Erw, &preset));
+    QCOMPARE(preset, imported ? presetBefore + 1 : presetBefore);
 }
 
 void TestPageFileExport::serviceFiles_data()

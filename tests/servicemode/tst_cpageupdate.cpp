@@ -18,7 +18,9 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -115,6 +117,7 @@ private slots:
     void fileNames_data();
     void fileNames();
     void listShowsTheUpdateFilesSorted();
+    void nameThatCannotBeStoredIsNotOffered();
     void emptyStickListsOnlyBack();
     void noStick();
     void downgradeIsRefused();
@@ -132,6 +135,7 @@ private slots:
     void nameFileIsTakenOnlyWithUpdateArgument_data();
     void nameFileIsTakenOnlyWithUpdateArgument();
     // Last: after QCoreApplication::exit every later event loop of the thread ends at once.
+    void restartPathExitsWithTheNameStored_data();
     void restartPathExitsWithTheNameStored();
 
 private:
@@ -278,6 +282,25 @@ void TestPageUpdate::listShowsTheUpdateFilesSorted()
     // Keys typed on the list itself go the same way.
     QTest::keyClick(s.page.fileList(), Qt::Key_Up);
     QCOMPARE(s.page.fileList()->currentRow(), 2);
+}
+
+void TestPageUpdate::nameThatCannotBeStoredIsNotOffered()
+{
+    QVERIFY(putOnStick("ZQ53917-4553.hex"));
+    QVERIFY(putOnStick(QStringLiteral("ZQ53917\u0416-9999.hex")));
+    // Bytes that are no UTF-8: the name read from the disk holds a replacement character and
+    // names no file.
+    const QByteArray raw = QFile::encodeName(usbRoot()) + "/ZQ53917\xff-4554.hex";
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    QVERIFY(!CPageUpdate::isStorableName(QStringLiteral("ZQ53917\ufffd-4554.hex")));
+    QVERIFY(CPageUpdate::isStorableName(QStringLiteral("ZQ53917\u0416-9999.hex")));
+
+    Screen s;
+    s.open();
+    QCOMPARE(s.listed(),
+             (QStringList {"ZQ53917-4553.hex", QStringLiteral("ZQ53917\u0416-9999.hex"), "BACK"}));
 }
 
 void TestPageUpdate::emptyStickListsOnlyBack()
@@ -554,22 +577,31 @@ void TestPageUpdate::progressBarAdvances()
 
 void TestPageUpdate::nameFileIsTakenOnlyWithUpdateArgument_data()
 {
+    const QString cyrillic = QStringLiteral("ZQ53917\u0416-9999.hex");
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("file");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("updated");
     QTest::addColumn<bool>("kept");
-    QTest::newRow("--update") << QStringList {"--update"} << QByteArray("ZQ53917-4553.hex") << true
-                              << false;
-    QTest::newRow("--sm") << QStringList {"--sm"} << QByteArray("ZQ53917-4553.hex") << false
-                          << true;
-    QTest::newRow("not an update file")
-        << QStringList {"--update"} << QByteArray("../Datenpool.dat") << false << false;
-    QTest::newRow("empty") << QStringList {"--update"} << QByteArray() << false << false;
+    QTest::newRow("--update") << QStringList {"--update"} << "ZQ53917-4553.hex"
+                              << QByteArray("ZQ53917-4553.hex") << true << false;
+    QTest::newRow("--sm") << QStringList {"--sm"} << "ZQ53917-4553.hex"
+                          << QByteArray("ZQ53917-4553.hex") << false << true;
+    QTest::newRow("not an update file") << QStringList {"--update"} << "ZQ53917-4553.hex"
+                                        << QByteArray("../Datenpool.dat") << false << false;
+    QTest::newRow("empty") << QStringList {"--update"} << "ZQ53917-4553.hex" << QByteArray()
+                           << false << false;
+    QTest::newRow("name outside Latin-1, UTF-8")
+        << QStringList {"--update"} << cyrillic << cyrillic.toUtf8() << true << false;
+    // Read as UTF-8, a Latin-1 name would be another one: it is not taken.
+    QTest::newRow("not UTF-8") << QStringList {"--update"} << QStringLiteral("ZQ53917\u00e4.hex")
+                               << QByteArray("ZQ53917\xe4.hex") << false << false;
 }
 
 void TestPageUpdate::nameFileIsTakenOnlyWithUpdateArgument()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
     QFETCH(QByteArray, content);
     QFETCH(bool, updated);
     QFETCH(bool, kept);
@@ -577,7 +609,7 @@ void TestPageUpdate::nameFileIsTakenOnlyWithUpdateArgument()
     // again.
     device->io.setUpdateByRestart(true);
     device->io.setUpdateResult(0);
-    QVERIFY(putOnStick("ZQ53917-4553.hex"));
+    QVERIFY(putOnStick(file));
     QVERIFY(TestFiles::writeFile(CPageUpdate::updateNamePath(), content));
 
     Screen s(StartOptions::parse(arguments));
@@ -588,32 +620,62 @@ void TestPageUpdate::nameFileIsTakenOnlyWithUpdateArgument()
     QCOMPARE(device->io.countLines(QStringLiteral("Exiting for update")), 0);
     QCOMPARE(device->io.stopLoggingCount, 0);
     if (updated) {
-        QCOMPARE(device->io.preparedUpdates.first(), usbRoot() + "/ZQ53917-4553.hex");
-        QVERIFY(TestFiles::readFile(reportPath()).contains("update file: ZQ53917-4553.hex\r\n"));
+        QCOMPARE(device->io.preparedUpdates.first(), usbRoot() + '/' + file);
+        QCOMPARE(s.hint(), SUCCESS);
     }
+    if (updated && file == QLatin1String("ZQ53917-4553.hex"))
+        QVERIFY(TestFiles::readFile(reportPath()).contains("update file: ZQ53917-4553.hex\r\n"));
+}
+
+void TestPageUpdate::restartPathExitsWithTheNameStored_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("revision");
+    QTest::newRow("ASCII name") << "ZQ53917-4553.hex" << 4553;
+    QTest::newRow("name outside Latin-1") << QStringLiteral("ZQ53917\u0416-9999.hex") << 9999;
 }
 
 void TestPageUpdate::restartPathExitsWithTheNameStored()
 {
+    QFETCH(QString, file);
+    QFETCH(int, revision);
     device->io.setUpdateByRestart(true);
     device->datenpool->savingEnabled = true;
-    QVERIFY(putOnStick("ZQ53917-4553.hex"));
+    QVERIFY(putOnStick(file));
+    // A file whose name the Latin-1 form would give, so that a wrong name finds a file.
+    QVERIFY(putOnStick(QString::fromLatin1(file.toLatin1())));
     QFile::remove(TestFiles::dataFile("Datenpool.xml"));
 
-    Screen s;
-    QEventLoop loop;
-    int answer = 0;
-    QTimer::singleShot(0, &s.page, [&s, &answer] { answer = s.choose("ZQ53917-4553.hex"); });
-    QTimer::singleShot(900, &loop, [&loop] { loop.exit(42); });
-    QCOMPARE(loop.exec(), 99);
-    QCOMPARE(answer, PAGE_ID);
-    QCOMPARE(TestFiles::readFile(CPageUpdate::updateNamePath()), QByteArray("ZQ53917-4553.hex"));
-    QCOMPARE(device->io.countLines(QStringLiteral("\"Exiting for update\""), 1), 1);
-    QCOMPARE(device->io.countLines(QStringLiteral("\"new rev: 4553 current: 4552\""), 1), 1);
-    QCOMPARE(device->io.stopLoggingCount, 1);
-    QVERIFY(QFile::exists(TestFiles::dataFile("Datenpool.xml")));
-    QVERIFY(device->io.preparedUpdates.isEmpty());
-    QCOMPARE(s.hint(), QStringLiteral("preparing update from ZQ53917-4553.hex"));
+    {
+        Screen s;
+        // The application's own loop, which the exit for the update ends.
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(42); });
+        guard.start(900);
+        int answer = 0;
+        QTimer::singleShot(0, &s.page, [&s, &answer, file] { answer = s.choose(file); });
+        QCOMPARE(QCoreApplication::exec(), 99);
+        guard.stop();
+        QCOMPARE(answer, PAGE_ID);
+        QCOMPARE(TestFiles::readFile(CPageUpdate::updateNamePath()), file.toUtf8());
+        QCOMPARE(device->io.countLines(QStringLiteral("\"Exiting for update\""), 1), 1);
+        QCOMPARE(
+            device->io.countLines(QStringLiteral("\"new rev: %1 current: 4552\"").arg(revision), 1),
+            1);
+        QCOMPARE(device->io.stopLoggingCount, 1);
+        QVERIFY(QFile::exists(TestFiles::dataFile("Datenpool.xml")));
+        QVERIFY(device->io.preparedUpdates.isEmpty());
+        QCOMPARE(s.hint(), QStringLiteral("preparing update from ") + file);
+    }
+
+    // The start after the restart installs the very file chosen.
+    TestArguments::set({"--update"});
+    device->io.setUpdateResult(0);
+    Screen again;
+    QCOMPARE(device->io.preparedUpdates, QStringList {usbRoot() + '/' + file});
+    QCOMPARE(again.hint(), SUCCESS);
+    QVERIFY(!QFile::exists(CPageUpdate::updateNamePath()));
 }
 
 int main(int argc, char **argv)

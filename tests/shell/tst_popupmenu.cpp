@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -79,6 +80,7 @@ private slots:
     void nextDialogOpensInTheLastDirectory();
     void everyLanguageInItsOwnFolder();
     void failedSaveIsLoggedAndTheOthersAreSaved();
+    void savedOwnerOnlyWhateverTheUmask();
     void entriesThatCannotWorkDoNothing();
     void hintTable();
     void lengthTest();
@@ -307,6 +309,30 @@ void TestPopupMenu::everyLanguageInItsOwnFolder()
     QVERIFY(!QFile::exists(target->filePath(QStringLiteral("menu.png"))));
     QCOMPARE(pool->getActiveLanguage(), QStringLiteral("FR-FR"));
     saver->fileDialog()->reject();
+}
+
+void TestPopupMenu::savedOwnerOnlyWhateverTheUmask()
+{
+    PopupMenu popup(skin.get(), {});
+    popup.setView(widget(QStringLiteral("normal")));
+    popup.saveScreenshotAllLang();
+    const mode_t saved = ::umask(0);
+    popup.getSaver()->fileSelected(target->filePath(QStringLiteral("m.png")));
+    ::umask(saved);
+    popup.getSaver()->fileDialog()->reject();
+
+    const QStringList folders = subdirectories(target->path());
+    QCOMPARE(folders.size(), 20);
+    for (const QString &folder : folders) {
+        struct stat st;
+        QVERIFY(::stat(QFile::encodeName(target->filePath(folder)).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 07777), 0700);
+        const QString file = target->filePath(folder + QStringLiteral("/m.png"));
+        QVERIFY(::stat(QFile::encodeName(file).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 07777), 0600);
+        QCOMPARE(QDir(target->filePath(folder)).entryList(QDir::Files | QDir::Hidden),
+                 QStringList {QStringLiteral("m.png")});
+    }
 }
 
 void TestPopupMenu::failedSaveIsLoggedAndTheOthersAreSaved()

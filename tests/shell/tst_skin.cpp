@@ -444,6 +444,7 @@ void TestSkin::terminationSignalEndsTheProgramWithZero_data()
     QTest::addColumn<int>("signalNumber");
     QTest::newRow("Ctrl+C") << int(SIGINT);
     QTest::newRow("logging out") << int(SIGTERM);
+    QTest::newRow("terminal closed") << int(SIGHUP);
 }
 
 void TestSkin::terminationSignalEndsTheProgramWithZero()

@@ -1,5 +1,5 @@
-// SIGINT and SIGTERM as a Qt signal on the GUI thread, with nested receivers and the handlers
-// given back.
+// SIGINT, SIGTERM and SIGHUP as a Qt signal on the GUI thread, with nested receivers and the
+// handlers given back.
 #include "shell/terminationsignals.h"
 #include "support/testmain.h"
 
@@ -38,12 +38,14 @@ void TestTerminationSignals::init()
     // Whatever slips through must not end the test program.
     std::signal(SIGINT, SIG_IGN);
     std::signal(SIGTERM, SIG_IGN);
+    std::signal(SIGHUP, SIG_IGN);
 }
 
 void TestTerminationSignals::cleanup()
 {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
 }
 
 void TestTerminationSignals::signalArrivesOnTheGuiThread_data()
@@ -51,6 +53,7 @@ void TestTerminationSignals::signalArrivesOnTheGuiThread_data()
     QTest::addColumn<int>("signalNumber");
     QTest::newRow("SIGINT") << int(SIGINT);
     QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
 }
 
 void TestTerminationSignals::signalArrivesOnTheGuiThread()
@@ -86,6 +89,7 @@ void TestTerminationSignals::newestReceiverTakesThemAndGivesThemBack()
     outer.reset();
     QCOMPARE(dispositionOf(SIGTERM), ignored);
     QCOMPARE(dispositionOf(SIGINT), ignored);
+    QCOMPARE(dispositionOf(SIGHUP), ignored);
 }
 
 void TestTerminationSignals::burstOfSignalsIsNotLost()

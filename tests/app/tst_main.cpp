@@ -1,0 +1,280 @@
+// The program itself, started as a user starts it: one program per data directory, the orderly
+// end on every termination signal, data folders named through links, and owner-only files.
+#include "platform/datadirectorylock.h"
+#include "support/testmain.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Generous: the machine may be busy; a healthy start takes a fraction of a second.
+constexpr int START_TIMEOUT_MS = 30000;
+const QByteArray FIRST_SCREEN = "first device screen drawn";
+const QByteArray IN_USE = "is using the data directory";
+// The trace line's colour of level 3.
+const QByteArray LEVEL_3 = "\033[33;49m\033[1m";
+
+// The program on a data directory, its standard error and output read as one stream.
+class Program
+{
+public:
+    Program(const QString &data, const QString &usb = QString())
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("CORVANA_DATA_DIR"), data);
+        if (usb.isEmpty())
+            environment.remove(QStringLiteral("CORVANA_USB_DIR"));
+        else
+            environment.insert(QStringLiteral("CORVANA_USB_DIR"), usb);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(CORVANA_PATH), QStringList());
+    }
+    ~Program()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(START_TIMEOUT_MS);
+        }
+    }
+
+    // Waits until the output holds the text; false when the program ended or took too long.
+    bool waitFor(const QByteArray &text)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            output += process.readAll();
+            if (output.contains(text))
+                return true;
+            if (process.state() == QProcess::NotRunning || timer.elapsed() > START_TIMEOUT_MS)
+                return false;
+            process.waitForReadyRead(100);
+        }
+    }
+    bool started() { return waitFor(FIRST_SCREEN); }
+    // Sends the signal and waits for the end; false when it did not end.
+    bool endBy(int signalNumber)
+    {
+        ::kill(pid_t(process.processId()), signalNumber);
+        return finish();
+    }
+    bool finish()
+    {
+        const bool ended = process.waitForFinished(START_TIMEOUT_MS);
+        output += process.readAll();
+        return ended;
+    }
+    bool running() const { return process.state() == QProcess::Running; }
+
+    QProcess process;
+    QByteArray output;
+};
+
+struct Entry
+{
+    int mode = 0;
+    qint64 mtimeNs = 0;
+    QByteArray content;
+    bool operator==(const Entry &other) const
+    {
+        return mode == other.mode && mtimeNs == other.mtimeNs && content == other.content;
+    }
+};
+
+// Every file and folder below the path (links not followed), with its mode, modification
+// time and content.
+QMap<QString, Entry> snapshot(const QString &path)
+{
+    QMap<QString, Entry> entries;
+    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        struct stat st;
+        if (::lstat(QFile::encodeName(file).constData(), &st) != 0)
+            continue;
+        Entry entry;
+        entry.mode = int(st.st_mode);
+        entry.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        QFile content(file);
+        if (S_ISREG(st.st_mode) && content.open(QIODevice::ReadOnly))
+            entry.content = content.readAll();
+        entries.insert(QDir(path).relativeFilePath(file), entry);
+    }
+    return entries;
+}
+
+} // namespace
+
+class TestMain : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void secondProgramEndsAndChangesNothing_data();
+    void secondProgramEndsAndChangesNothing();
+    void lockOfAKilledProgramIsTakenOver();
+    void terminationSignalSaves_data();
+    void terminationSignalSaves();
+    void foldersNamedThroughLinks();
+    void ownerOnlyWhateverTheUmask();
+
+private:
+    std::unique_ptr<QTemporaryDir> scratch;
+    QString dataPath() const { return scratch->filePath(QStringLiteral("data")); }
+};
+
+void TestMain::init()
+{
+    scratch = std::make_unique<QTemporaryDir>();
+    QVERIFY(scratch->isValid());
+}
+
+void TestMain::cleanup()
+{
+    scratch.reset();
+}
+
+void TestMain::secondProgramEndsAndChangesNothing_data()
+{
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("same name") << false;
+    QTest::newRow("the folder named through a link") << true;
+}
+
+void TestMain::secondProgramEndsAndChangesNothing()
+{
+    QFETCH(bool, throughLink);
+    Program first(dataPath());
+    QVERIFY2(first.started(), first.output.constData());
+    const QMap<QString, Entry> before = snapshot(dataPath());
+    QVERIFY(before.contains(QLatin1String(DataDirectoryLock::FILE_NAME)));
+
+    const QString link = scratch->filePath(QStringLiteral("link"));
+    if (throughLink)
+        QVERIFY(QFile::link(dataPath(), link));
+    Program second(throughLink ? link : dataPath());
+    QVERIFY2(second.finish(), second.output.constData());
+    QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.process.exitCode(), 1);
+    // A level-3 line that names the directory and the program holding it.
+    const QByteArray expected = LEVEL_3 + "\"Another Corvana program (process "
+        + QByteArray::number(first.process.processId()) + ") " + IN_USE + ' '
+        + QFile::encodeName(throughLink ? QFileInfo(dataPath()).canonicalFilePath() : dataPath());
+    QVERIFY2(second.output.contains(expected), second.output.constData());
+    QVERIFY(!second.output.contains(FIRST_SCREEN));
+
+    QVERIFY(first.running());
+    QVERIFY(snapshot(dataPath()) == before);
+    QVERIFY(first.endBy(SIGTERM));
+    QCOMPARE(first.process.exitCode(), 0);
+}
+
+void TestMain::lockOfAKilledProgramIsTakenOver()
+{
+    {
+        Program killed(dataPath());
+        QVERIFY2(killed.started(), killed.output.constData());
+        killed.process.kill();
+        QVERIFY(killed.finish());
+    }
+    QVERIFY(QFileInfo::exists(dataPath() + '/' + DataDirectoryLock::FILE_NAME));
+
+    Program next(dataPath());
+    QVERIFY2(next.started(), next.output.constData());
+    QVERIFY(!next.output.contains(IN_USE));
+    QVERIFY(next.endBy(SIGTERM));
+    QCOMPARE(next.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(next.process.exitCode(), 0);
+}
+
+void TestMain::terminationSignalSaves_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void TestMain::terminationSignalSaves()
+{
+    QFETCH(int, signalNumber);
+    const QString stored = dataPath() + QStringLiteral("/Datenpool.dat");
+    Program program(dataPath());
+    QVERIFY2(program.started(), program.output.constData());
+    QFile::remove(stored);
+
+    QVERIFY(program.endBy(signalNumber));
+    QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.process.exitCode(), 0);
+    QVERIFY2(program.output.contains(QByteArray("signal ") + QByteArray::number(signalNumber)
+                                     + " received"),
+             program.output.constData());
+    // Switching the device off saved the settings.
+    QVERIFY(QFileInfo(stored).size() > 0);
+}
+
+void TestMain::foldersNamedThroughLinks()
+{
+    const QString data = scratch->filePath(QStringLiteral("disk/data"));
+    const QString stick = scratch->filePath(QStringLiteral("disk/stick"));
+    QVERIFY(QDir().mkpath(data));
+    QVERIFY(QDir().mkpath(stick));
+    const QString dataLink = scratch->filePath(QStringLiteral("data-link"));
+    const QString stickLink = scratch->filePath(QStringLiteral("stick-link"));
+    QVERIFY(QFile::link(data, dataLink));
+    QVERIFY(QFile::link(stick, stickLink));
+
+    Program program(dataLink, stickLink);
+    QVERIFY2(program.started(), program.output.constData());
+    QVERIFY(program.endBy(SIGTERM));
+    QCOMPARE(program.process.exitCode(), 0);
+    QVERIFY2(!program.output.contains("refused"), program.output.constData());
+    // Everything went into the folder the link names.
+    for (const char *name : {"Datenpool.dat", "Datenpool.xml", DataDirectoryLock::FILE_NAME})
+        QVERIFY2(QFileInfo(data + '/' + name).isFile(), name);
+    QVERIFY(QFileInfo(dataLink).isSymLink());
+}
+
+void TestMain::ownerOnlyWhateverTheUmask()
+{
+    const mode_t saved = ::umask(0);
+    Program program(dataPath());
+    ::umask(saved);
+    QVERIFY2(program.started(), program.output.constData());
+    QVERIFY(program.endBy(SIGTERM));
+    QCOMPARE(program.process.exitCode(), 0);
+
+    struct stat st;
+    QVERIFY(::stat(QFile::encodeName(dataPath()).constData(), &st) == 0);
+    QCOMPARE(int(st.st_mode & 07777), 0700);
+    const QMap<QString, Entry> entries = snapshot(dataPath());
+    QVERIFY(entries.contains(QStringLiteral("Datenpool.dat")));
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        // The mission store is checked by its own tests.
+        if (it.key() == QLatin1String("missions") || it.key().startsWith("missions/"))
+            continue;
+        const int mode = it->mode & 07777;
+        const int expected = S_ISDIR(it->mode) ? 0700 : 0600;
+        QVERIFY2(mode == expected,
+                 qPrintable(QStringLiteral("%1: %2").arg(it.key()).arg(mode, 0, 8)));
+    }
+}
+
+CORVANA_TEST_MAIN(TestMain)
+#include "tst_main.moc"
