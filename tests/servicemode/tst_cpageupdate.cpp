@@ -670,9 +670,8 @@ void TestPageUpdate::restartPathExitsWithTheNameStored()
     }
 
     // The start after the restart installs the very file chosen.
-    TestArguments::set({"--update"});
     device->io.setUpdateResult(0);
-    Screen again;
+    Screen again(StartOptions::parse({QStringLiteral("--update")}));
     QCOMPARE(device->io.preparedUpdates, QStringList {usbRoot() + '/' + file});
     QCOMPARE(again.hint(), SUCCESS);
     QVERIFY(!QFile::exists(CPageUpdate::updateNamePath()));
