@@ -275,7 +275,8 @@ bool CPageFileExport::exportMissions(const QString &dir, QLabel *status,
                 ok = false;
                 continue;
             }
-            text = MissionText::format(reader.getRecords(), mission->entryCount.load(), columns,
+            text = MissionText::format(reader.getRecords().copy(), mission->entryCount.load(),
+                                       columns,
                                        name);
         }
 
