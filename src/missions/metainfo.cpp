@@ -41,9 +41,10 @@ std::vector<MissionFileName> listMissionFiles(size_t &parsedCount)
 {
     std::vector<MissionFileName> files;
     std::vector<MissionFileName> others;
-    const QStringList names = QDir(MetaInfo::getMissionsPath())
-                                  .entryList({QLatin1Char('*') + QLatin1String(MissionData::FILE_SUFFIX)},
-                                             QDir::Files | QDir::CaseSensitive, QDir::Name);
+    const QStringList names
+        = QDir(MetaInfo::getMissionsPath())
+              .entryList({QLatin1Char('*') + QLatin1String(MissionData::FILE_SUFFIX)},
+                         QDir::Files | QDir::CaseSensitive, QDir::Name);
     for (const QString &name : names) {
         MissionFileName file {name, {}};
         if (MissionData::parseFileName(name, file.parsed))
@@ -98,8 +99,8 @@ MetaInfo::MissionList readIndex(qint32 &counter)
     if (!FileAccess::openRegularFileForReading(f, MetaInfo::getIndexPath()))
         return missions;
 
-    constexpr qint64 maxSize = MetaInfo::COUNTER_SIZE
-        + qint64(MetaInfo::MAX_INDEX_RECORDS) * MissionData::RECORD_SIZE;
+    constexpr qint64 maxSize
+        = MetaInfo::COUNTER_SIZE + qint64(MetaInfo::MAX_INDEX_RECORDS) * MissionData::RECORD_SIZE;
     const qint64 size = f.size();
     if (size < MetaInfo::COUNTER_SIZE || size > maxSize
         || (size - MetaInfo::COUNTER_SIZE) % MissionData::RECORD_SIZE != 0) {
@@ -175,9 +176,8 @@ MetaInfo::MissionList MetaInfo::getMissions(qint32 &counter)
     std::sort(adopted.begin(), adopted.end(),
               [](const auto &a, const auto &b) { return a->number < b->number; });
     for (auto &md : adopted) {
-        const auto newer = std::find_if(missions.begin(), missions.end(), [&md](const auto &m) {
-            return m->number > md->number;
-        });
+        const auto newer = std::find_if(missions.begin(), missions.end(),
+                                        [&md](const auto &m) { return m->number > md->number; });
         missions.insert(newer, std::move(md));
     }
     return missions;
@@ -214,7 +214,8 @@ std::unique_ptr<MissionData> MetaInfo::adoptFile(const QString &name)
     md->timeOffset = lastTime;
     md->lastChange = parsed.startTime + lastTime / 1000;
     md->setFileName(name.chopped(int(qstrlen(MissionData::FILE_SUFFIX))));
-    md->checksum = qFromLittleEndian<quint16>(md->toRecord().constData() + MissionData::CHECKSUM_OFFSET);
+    md->checksum
+        = qFromLittleEndian<quint16>(md->toRecord().constData() + MissionData::CHECKSUM_OFFSET);
     return md;
 }
 

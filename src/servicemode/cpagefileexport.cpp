@@ -276,8 +276,7 @@ bool CPageFileExport::exportMissions(const QString &dir, QLabel *status,
                 continue;
             }
             text = MissionText::format(reader.getRecords().copy(), mission->entryCount.load(),
-                                       columns,
-                                       name);
+                                       columns, name);
         }
 
         const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".txt");

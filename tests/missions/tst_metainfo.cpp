@@ -245,14 +245,14 @@ void TestMetaInfo::fileIsAdopted_data()
     QTest::addColumn<quint32>("entries");
     QTest::addColumn<quint32>("lastTime");
 
-    const QByteArray three = entryBytes(ALARMS, 1000, 0) + entryBytes(TREND, 61000, 1)
-        + entryBytes(ALARMS, 90500, 2);
+    const QByteArray three
+        = entryBytes(ALARMS, 1000, 0) + entryBytes(TREND, 61000, 1) + entryBytes(ALARMS, 90500, 2);
     QTest::newRow("empty") << QByteArray() << 0u << 0u;
     QTest::newRow("three entries") << three << 3u << 90500u;
     // Counted as a continued recording counts: the torn entry is not, and is cut off by the
     // writer that continues the mission.
-    QTest::newRow("torn last entry") << three + entryBytes(TREND, 120000, 3).left(20) << 3u
-                                     << 90500u;
+    QTest::newRow("torn last entry")
+        << three + entryBytes(TREND, 120000, 3).left(20) << 3u << 90500u;
     QTest::newRow("entry of no known type")
         << three + entryBytes(ALARMS, 120000, 3).replace(2, 1, "\x07") << 3u << 90500u;
     // An entry with a wrong checksum is counted, but its time is not trusted.
