@@ -167,7 +167,7 @@ MetaInfo::MissionList MetaInfo::getMissions(qint32 &counter)
         std::unique_ptr<MissionData> md = adoptFile(file.name);
         if (!md)
             continue;
-        VLOG_ERROR("mission file %s taken into the index", qUtf8Printable(file.name));
+        VLOG_ERROR("mission file %s not in the index, taken back", qUtf8Printable(file.name));
         numbers.insert(md->number);
         adopted.push_back(std::move(md));
     }

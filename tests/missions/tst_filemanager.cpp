@@ -77,6 +77,7 @@ private slots:
     void filesTheIndexDoesNotNameAreTakenBack_data();
     void filesTheIndexDoesNotNameAreTakenBack();
     void missionsTakenBackCountTowardsTheLimit();
+    void tornMissionTakenBackContinuesAfterItsLastGoodEntry();
     void fullDiskAtStartStopsLoggingUntilNextSwitchOn();
     void unknownFreeSpaceAtStartDeletesNothing();
     void missionCutOffWithoutStopSurvivesTheNextStart();
@@ -401,6 +402,36 @@ void TestFileManager::missionsTakenBackCountTowardsTheLimit()
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(missionPath(before.records.at(i).fileName())),
                                  5000);
     QVERIFY(QFile::exists(missionPath(before.records.at(2).fileName())));
+}
+
+void TestFileManager::tornMissionTakenBackContinuesAfterItsLastGoodEntry()
+{
+    storeMissions(1, 1, 1);
+    // Mission 2, cut off in its second entry before any index named it.
+    const QString path = missionPath(
+        "1234-" + QDateTime::fromSecsSinceEpoch(T0).toString("yyyy-MM-dd-hh-mm-ss") + "-2.mbd");
+    DataContainer first = alarmEntry();
+    first.setWord(DataContainer::TIME_OFFSET, 4000);
+    first.seal(0);
+    QVERIFY(TestFiles::writeFile(path, first.toBytes() + alarmEntry().toBytes().left(10)));
+
+    FileManager manager;
+    QCOMPARE(numbersOf(manager.getMissions()), range(1, 2));
+    QCOMPARE(manager.getMissions().back()->entryCount.load(), 1u);
+    QCOMPARE(manager.getMissions().back()->lastChange, T0 + 4);
+    manager.startMission(true);
+    QCOMPARE(manager.getRecordingMission()->getFilePath(), path);
+    QVERIFY(manager.addEntry(alarmEntry()));
+    manager.stopMission();
+
+    const MissionDecoder::Mission file = MissionDecoder::decodeMission(TestFiles::readFile(path));
+    QVERIFY(file.complete);
+    QCOMPARE(file.entries.size(), 2);
+    QCOMPARE(file.entries.at(0).time(), 4000u);
+    QCOMPARE(file.entries.at(1).number(), 1u);
+    QVERIFY(file.entries.at(1).checksumOk);
+    QCOMPARE(storedIndex().records.last().number, 2u);
+    QCOMPARE(storedIndex().records.last().entryCount, 2u);
 }
 
 void TestFileManager::fullDiskAtStartStopsLoggingUntilNextSwitchOn()

@@ -157,7 +157,7 @@ void TestMetaInfo::recordWithBadChecksumIsRebuiltFromItsFile()
     QCOMPARE(missions[1]->lastChange, expected.startTime);
     QCOMPARE(missions[1]->getFilePath(), expected.getFilePath());
     QCOMPARE(io->countLines("\"missiondata 1/3 checksum error!\"", 3), 1);
-    QCOMPARE(io->countLines(expected.getFileName() + ".mbd taken into the index", 3), 1);
+    QCOMPARE(io->countLines(expected.getFileName() + ".mbd not in the index, taken back", 3), 1);
     QCOMPARE(io->lines.size(), 2);
 }
 
@@ -210,7 +210,7 @@ void TestMetaInfo::indexSize()
     QCOMPARE(int(missions.size()), 2);
     QCOMPARE(missions[0]->number, 1u);
     QCOMPARE(missions[1]->number, 2u);
-    QCOMPARE(io->countLines("taken into the index", 3), 2 - qMax(records, 0));
+    QCOMPARE(io->countLines("not in the index, taken back", 3), 2 - qMax(records, 0));
     if (records >= 0) {
         QCOMPARE(missionCounter, 3);
         return;
