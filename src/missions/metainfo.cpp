@@ -28,7 +28,8 @@ QString MetaInfo::getIndexPath()
 
 namespace {
 
-// A file of the missions folder whose name is a mission file name.
+// A ".mbd" file of the missions folder; `parsed` holds what its name says when it is a
+// mission file name.
 struct MissionFileName
 {
     QString name;
