@@ -1132,7 +1132,7 @@ void CorvanaTransportSteuernProcess::enterStartMenu(START_MENU_TYPE enterType)
         updateAudioVideo();
         if (mission) {
             mission->getDataSender().reset();
-            mission->getFileManager().deleteOrphans();
+            mission->getFileManager().checkDiskSpaceAtStart();
         }
         view->clearCurves();
         alarmManagerTicker->start();

@@ -3,6 +3,7 @@
 #include "app/logging.h"
 #include "missions/checksum.h"
 
+#include <QIODevice>
 #include <QtEndian>
 #include <cstring>
 
@@ -104,6 +105,17 @@ bool DataContainer::readHeader(const char *header)
     type = storedType;
     length = storedLength;
     return true;
+}
+
+DataContainer::ReadResult DataContainer::read(QIODevice &device)
+{
+    if (device.atEnd())
+        return ReadResult::End;
+    char header[HEADER_SIZE];
+    if (device.read(header, HEADER_SIZE) != HEADER_SIZE || !readHeader(header)
+        || device.read(reinterpret_cast<char *>(payload), length) != length)
+        return ReadResult::Damaged;
+    return ReadResult::Entry;
 }
 
 quint16 DataContainer::computeChecksum() const

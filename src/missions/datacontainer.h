@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+class QIODevice;
+
 // One entry of a mission file in memory. The payload is kept in its stored form (little
 // endian); the accessors read and write its fields.
 //
@@ -12,6 +14,8 @@ class DataContainer
 {
 public:
     enum Type : quint16 { TREND = 0, SETTINGS = 1, ALARMS = 2 };
+    // What reading the next stored entry of a file found.
+    enum class ReadResult { End, Entry, Damaged };
 
     static constexpr int HEADER_SIZE = 6;
     static constexpr int TREND_LENGTH = 44;
@@ -58,6 +62,9 @@ public:
     QByteArray toBytes() const;
     // Takes type and length from a stored header; false when they do not name a valid entry.
     bool readHeader(const char *header);
+    // Reads the next stored entry, its checksum unchecked: End at the end of the device,
+    // Damaged for a torn entry or one of no known type.
+    ReadResult read(QIODevice &device);
 
     quint16 checksum = 0;
     quint16 type = TREND;

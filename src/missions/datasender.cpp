@@ -436,18 +436,20 @@ int DataSender::getMissionRecords(quint16 command, quint32 missionNumber, quint3
 
 int DataSender::copyItems(const MissionRecords &records, quint16 command, quint32 startTime)
 {
-    // The records' thread may still be adding to them.
-    QMutexLocker lock(&records.mutex);
     char *out = buffer.data();
     const int capacity = int(buffer.size());
-    switch (payloadLengthOf(command)) {
-    case DataContainer::TREND_LENGTH:
-        return appendItems(out, capacity, records.trend, startTime);
-    case DataContainer::SETTINGS_LENGTH:
-        return appendItems(out, capacity, records.settings, startTime);
-    case DataContainer::ALARM_LENGTH:
-        return appendItems(out, capacity, records.alarms, startTime);
-    default:
-        return 0;
-    }
+    const int length = payloadLengthOf(command);
+    // The records' thread may still be adding to them.
+    return records.read([&](const MissionRecords::Lists &lists) {
+        switch (length) {
+        case DataContainer::TREND_LENGTH:
+            return appendItems(out, capacity, lists.trend, startTime);
+        case DataContainer::SETTINGS_LENGTH:
+            return appendItems(out, capacity, lists.settings, startTime);
+        case DataContainer::ALARM_LENGTH:
+            return appendItems(out, capacity, lists.alarms, startTime);
+        default:
+            return 0;
+        }
+    });
 }

@@ -11,7 +11,7 @@
 class FileManager;
 class MissionData;
 class MissionFile;
-struct MissionRecords;
+class MissionRecords;
 
 // Answers the transfer protocol that a peer speaks over the Bluetooth module: the list of
 // stored missions, each mission's record and its trend, settings and alarm entries, the

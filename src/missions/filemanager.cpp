@@ -9,8 +9,26 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSet>
-#include <QStringList>
+#include <QFileInfo>
+
+namespace {
+
+// The missions folder and any missing folder above it, each owner-only whatever the umask.
+bool createOwnerOnlyFolder(const QString &path)
+{
+    constexpr QFile::Permissions OWNER_ONLY
+        = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.isDir();
+    const QString parent = info.absolutePath();
+    if (parent != info.absoluteFilePath() && !createOwnerOnlyFolder(parent))
+        return false;
+    // The mode given to mkdir is cut by the umask; set again, it is exact.
+    return QDir().mkdir(path, OWNER_ONLY) && QFile::setPermissions(path, OWNER_ONLY);
+}
+
+} // namespace
 
 FileManager::FileManager(QObject *parent)
     : QObject(parent)
@@ -21,8 +39,8 @@ FileManager::FileManager(QObject *parent)
         return;
     const QString folder = MetaInfo::getMissionsPath();
     if (!QDir(folder).exists())
-        VCHECK(QDir().mkpath(folder));
-    missions = MetaInfo::getMissions(missionCounter, &indexRead);
+        VCHECK(createOwnerOnlyFolder(folder));
+    missions = MetaInfo::getMissions(missionCounter);
 }
 
 FileManager::~FileManager()
@@ -56,8 +74,11 @@ void FileManager::startMission(bool continueLast)
 
     missionFile = std::make_unique<MissionFile>(missions.back().get(), false);
 
-    if (missions.size() > size_t(MAX_MISSIONS)) {
-        missionFile->requestDelete(missions.front()->getFilePath());
+    // More than one beyond the limit only after missions were taken back into the index.
+    while (missions.size() > size_t(MAX_MISSIONS)) {
+        const QString oldest = missions.front()->getFilePath();
+        if (!missionFile->requestDelete(oldest))
+            QFile::remove(oldest);
         missions.erase(missions.begin());
     }
     // At once, so that a recording cut short by a power loss is found at the next start
@@ -106,28 +127,11 @@ void FileManager::checkDiskSpace()
         missionFile->requestFreeSpace();
 }
 
-void FileManager::deleteOrphans()
+void FileManager::checkDiskSpaceAtStart()
 {
     if (!VASSERT(global::ioManager))
         return;
     const QString folder = MetaInfo::getMissionsPath();
-    QDir dir(folder);
-
-    if (indexRead) {
-        QSet<QString> known;
-        for (const auto &md : missions)
-            known.insert(md->getFileName() + QLatin1String(MissionData::FILE_SUFFIX));
-        const QStringList files = dir.entryList(
-            QStringList {QLatin1Char('*') + QLatin1String(MissionData::FILE_SUFFIX)},
-            QDir::Files | QDir::CaseSensitive);
-        for (const QString &name : files) {
-            if (known.contains(name))
-                continue;
-            VLOG_ERROR("delete orphaned mission %s", qUtf8Printable(name));
-            dir.remove(name);
-        }
-    }
-
     const QByteArray folderName = QFile::encodeName(folder);
     for (;;) {
         const int freeSpace = global::ioManager->getFreeSpace(folderName.constData());

@@ -13,7 +13,8 @@ class MissionFile;
 
 // The stored missions and the recording file: starts and stops the writer of the mission
 // being recorded, keeps at most MAX_MISSIONS missions, gives up the oldest ones when the disk
-// gets full, removes files that no mission names and writes the index.
+// gets full and writes the index. A mission file that the index does not name is taken back
+// into the list when it is read (MetaInfo::getMissions), never deleted for that.
 class FileManager : public QObject
 {
     Q_OBJECT
@@ -37,9 +38,9 @@ public:
     void stopMission();
     // False while logging is stopped or no recording runs.
     bool addEntry(const DataContainer &entry);
-    // Removes the mission files that no stored mission names, then the oldest missions while
-    // the disk is full. Called at a start and after standby, never while recording.
-    void deleteOrphans();
+    // Gives up the oldest missions while the disk is full; stops logging when none is left.
+    // Called at a start and after standby, never while recording.
+    void checkDiskSpaceAtStart();
 
     bool isRecording() const { return missionFile != nullptr; }
     bool isLoggingStopped() const { return stopLogging; }
@@ -65,7 +66,4 @@ private:
     std::unique_ptr<MissionFile> missionFile;
     QTimer checkDiskSpaceTimer;
     bool stopLogging = false;
-    // Files that no record names are orphans only when the index could be read: a missing or
-    // damaged index would otherwise cost every stored mission.
-    bool indexRead = false;
 };

@@ -26,11 +26,18 @@ public:
     // The missions folder followed by "/index.dat".
     static QString getIndexPath();
 
-    // The stored missions whose record is intact and whose file exists. The counter is set
-    // only from a readable index of a valid size. `indexRead` tells whether the index was
-    // read (false when it is missing, unreadable or of a wrong size): only then may files
-    // that no record names be taken for orphans.
-    static MissionList getMissions(qint32 &counter, bool *indexRead = nullptr);
+    // The stored missions: the intact records of the index whose file exists, each matched
+    // to its file by serial number and number, and every mission file that no such record
+    // names, taken back with a record rebuilt from the file (see adoptFile). The counter is
+    // taken from a readable index of a valid size and then moved past the largest mission
+    // number of the folder, so that no number is given twice.
+    static MissionList getMissions(qint32 &counter);
+
+    // The record of a mission file that the index does not name: number, serial number and
+    // start time from its name, the entries counted up to the first damaged one, the last
+    // change at the start plus the time of the last entry read. Null when the file cannot be
+    // read.
+    static std::unique_ptr<MissionData> adoptFile(const QString &name);
 
     // Replaces "index.dat" in one step; false (and the previous index kept) when any write
     // failed.

@@ -7,6 +7,7 @@
 #include "platform/iomanager.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QtEndian>
 
 namespace {
@@ -14,6 +15,8 @@ namespace {
 // Fixed words of the record format.
 constexpr quint16 RECORD_WORD_40 = 0;
 constexpr quint16 RECORD_WORD_42 = 1;
+
+const QString TIME_FORMAT = QStringLiteral("yyyy-MM-dd-hh-mm-ss");
 
 qint64 nowSeconds()
 {
@@ -43,6 +46,7 @@ MissionData &MissionData::operator=(const MissionData &other)
     timeOffset = other.timeOffset;
     lastChange = other.lastChange;
     checksum = other.checksum;
+    fileName = other.fileName;
     return *this;
 }
 
@@ -52,6 +56,8 @@ void MissionData::touch()
     lastChange = startTime;
     if (global::datenpool)
         serialNumber = global::datenpool->serialNumbers[DatenPool::SERIAL_DEVICE];
+    // Named once: a change of time zone while it is recorded must not start another file.
+    fileName = makeFileName();
 }
 
 void MissionData::close()
@@ -65,9 +71,41 @@ void MissionData::close()
 
 QString MissionData::getFileName() const
 {
-    const QString start
-        = QDateTime::fromSecsSinceEpoch(startTime).toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss"));
+    return fileName.isEmpty() ? makeFileName() : fileName;
+}
+
+QString MissionData::makeFileName() const
+{
+    const QString start = QDateTime::fromSecsSinceEpoch(startTime).toString(TIME_FORMAT);
     return QString::asprintf("%d-%s-%u", serialNumber, qUtf8Printable(start), number);
+}
+
+bool MissionData::parseFileName(const QString &name, FileName &parsed)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^(-?[0-9]+)-([0-9]{4}-[0-9]{2}-[0-9]{2})-([0-9]{2}-[0-9]{2}-[0-9]{2})-([0-9]+)\\.mbd$"));
+    const QRegularExpressionMatch match = pattern.match(name);
+    if (!match.hasMatch())
+        return false;
+    bool serialOk = false;
+    bool numberOk = false;
+    const qint32 serial = match.captured(1).toInt(&serialOk);
+    const quint32 number = match.captured(4).toUInt(&numberOk);
+    const QDate date = QDate::fromString(match.captured(2), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(match.captured(3), QStringLiteral("hh-mm-ss"));
+    // Only the names written here: no leading zeros, no sign on the number, a real date.
+    if (!serialOk || !numberOk || !date.isValid() || !time.isValid()
+        || match.captured(1) != QString::number(serial)
+        || match.captured(4) != QString::number(number))
+        return false;
+    QDateTime start(date, time);
+    // A local time that does not exist (skipped by a change to summer time) is read as UTC.
+    if (!start.isValid())
+        start = QDateTime(date, time, Qt::UTC);
+    parsed.serialNumber = serial;
+    parsed.startTime = start.toSecsSinceEpoch();
+    parsed.number = number;
+    return true;
 }
 
 QString MissionData::getFilePath() const

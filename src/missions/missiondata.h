@@ -26,8 +26,23 @@ public:
     // Ends a writer's session: the entry times of a continued mission go on from here.
     void close();
 
-    // Serial number, start time (local) and number, e.g. "1234-2014-03-02-14-05-09-7".
+    // What a mission file name says; the start time read as local time.
+    struct FileName
+    {
+        qint32 serialNumber = -1;
+        qint64 startTime = 0;
+        quint32 number = 0;
+    };
+    // Whether the name (".mbd" included) is one this class gives a mission file.
+    static bool parseFileName(const QString &name, FileName &parsed);
+
+    // Serial number, start time (local) and number, e.g. "1234-2014-03-02-14-05-09-7": the
+    // name of the file found for the mission, or made from its record in the local time of
+    // now. Missions are matched to files by serial number and number, never by the time.
     QString getFileName() const;
+    // Keeps the name (without ".mbd") of the mission's file, so that it is found again
+    // whatever the time zone does.
+    void setFileName(const QString &name) { fileName = name; }
     // The file in the missions folder: the name followed by ".mbd".
     QString getFilePath() const;
 
@@ -45,4 +60,10 @@ public:
     quint32 timeOffset = 0; // ms added to the platform clock for the entry times
     qint64 lastChange = 0; // seconds since 1970
     quint16 checksum = 0;
+
+private:
+    QString makeFileName() const;
+
+    // Empty until the mission is stamped or its file is found.
+    QString fileName;
 };

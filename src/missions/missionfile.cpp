@@ -250,11 +250,8 @@ MissionFile::State MissionFile::readNextEntry(unsigned count)
         return unlessStopped(Writing);
     }
 
-    char header[DataContainer::HEADER_SIZE];
     DataContainer entry;
-    if (file.read(header, DataContainer::HEADER_SIZE) != DataContainer::HEADER_SIZE
-        || !entry.readHeader(header)
-        || file.read(reinterpret_cast<char *>(entry.payload), entry.length) != entry.length)
+    if (entry.read(file) == DataContainer::ReadResult::Damaged)
         return unlessStopped(Error);
 
     if (entry.number() != count)
@@ -297,6 +294,9 @@ void MissionFile::openForWriting(bool cut)
         logging::checkFailed(Q_FUNC_INFO, __LINE__,
                              "!f.open(QIODevice::WriteOnly | QIODevice::Truncate)");
     }
+    // Created with the mode cut by the umask: owner read and write, exactly.
+    if (file.isOpen())
+        FileAccess::restrictToOwner(file.handle());
 }
 
 void MissionFile::writeEntry(DataContainer &container)

@@ -48,7 +48,7 @@ public:
     int getFreeSpace() const { return freeSpace.load(); }
     bool isReadOnly() const { return writeTarget == nullptr; }
     const MissionData *getMissionData() const { return missionData; }
-    // Take the records' mutex to read them while the thread runs.
+    // Read through MissionRecords::read while the thread runs.
     const MissionRecords &getRecords() const { return records; }
 
 protected:

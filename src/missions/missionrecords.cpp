@@ -19,13 +19,13 @@ void MissionRecords::add(const DataContainer &entry)
     QMutexLocker lock(&mutex);
     switch (entry.type) {
     case DataContainer::TREND:
-        append(trend, entry);
+        append(lists.trend, entry);
         break;
     case DataContainer::SETTINGS:
-        append(settings, entry);
+        append(lists.settings, entry);
         break;
     case DataContainer::ALARMS:
-        append(alarms, entry);
+        append(lists.alarms, entry);
         break;
     default:
         break;

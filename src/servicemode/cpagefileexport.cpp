@@ -275,8 +275,8 @@ bool CPageFileExport::exportMissions(const QString &dir, QLabel *status,
                 ok = false;
                 continue;
             }
-            text = MissionText::format(reader.getRecords(), mission->entryCount.load(), columns,
-                                       name);
+            text = MissionText::format(reader.getRecords().copy(), mission->entryCount.load(),
+                                       columns, name);
         }
 
         const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".txt");

@@ -5,7 +5,6 @@
 #include "app/logging.h"
 
 #include <QIODevice>
-#include <QMutexLocker>
 #include <QTextStream>
 #include <QtEndian>
 
@@ -94,7 +93,7 @@ MissionText::Columns MissionText::hintColumns()
     return columns;
 }
 
-QByteArray MissionText::format(const MissionRecords &records, quint32 entryCount,
+QByteArray MissionText::format(const MissionRecords::Lists &records, quint32 entryCount,
                                const Columns &columns, const QString &name)
 {
     QByteArray text;
@@ -106,7 +105,6 @@ QByteArray MissionText::format(const MissionRecords &records, quint32 entryCount
     const QStringList alarmColumns = columns.alarms.mid(0, MAX_ALARM_COLUMNS);
     writeHeader(out, "# A", alarmColumns);
 
-    QMutexLocker lock(&records.mutex);
     const auto &trend = records.trend;
     const auto &settings = records.settings;
     const auto &alarms = records.alarms;

@@ -33,6 +33,6 @@ public:
     // The text of the mission's entries. Entries are merged by their entry number (trend
     // before settings before alarms at an equal number). name: the mission's file name, for
     // the log when fewer entries were read than the index counts.
-    static QByteArray format(const MissionRecords &records, quint32 entryCount,
+    static QByteArray format(const MissionRecords::Lists &records, quint32 entryCount,
                              const Columns &columns, const QString &name);
 };

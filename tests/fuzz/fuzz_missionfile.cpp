@@ -19,7 +19,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QMutexLocker>
 #include <QThread>
 #include <cstring>
 #include <vector>
@@ -38,11 +37,11 @@ void append(QList<QByteArray> &list, const std::vector<Payload> &payloads)
 // The payloads the records hold, trend first, then settings, then alarms.
 QList<QByteArray> payloadsOf(const MissionRecords &records)
 {
-    QMutexLocker lock(&records.mutex);
+    const MissionRecords::Lists lists = records.copy();
     QList<QByteArray> list;
-    append(list, records.trend);
-    append(list, records.settings);
-    append(list, records.alarms);
+    append(list, lists.trend);
+    append(list, lists.settings);
+    append(list, lists.alarms);
     return list;
 }
 

@@ -1,13 +1,14 @@
 // The mission index "index.dat" as the file manager reads it at the controller's start, with
-// the clean-up of files no mission names and the continued recording that writes it again.
+// the check of the disk at a start and the continued recording that writes it again.
 //
 // Input: one byte, then the index. Bit 0 puts the right checksum into every 48-byte record,
 // bit 1 creates the mission file that each intact record names (named by a decoder of the
 // tests, not by the code under test), bit 2 continues the newest mission and ends it again.
 //
-// Reading changes nothing; the missions found are exactly the intact records whose file exists;
-// the clean-up removes no file of a mission found, and nothing at all when the index could not
-// be read; the index written again names every mission found (but the oldest beyond the limit).
+// Reading and the check at a start change nothing; every intact record whose file exists is
+// found under its file; every mission file is found, unless a mission found has its number;
+// the counter is past every number found; the index written again names every mission found
+// (but the oldest beyond the limit).
 
 #include "fuzzsupport.h"
 
@@ -19,14 +20,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QtEndian>
+#include <algorithm>
+#include <limits>
 
 namespace {
 
 FuzzSupport::Device *device = nullptr;
-// A file that no record names, unless the input names it.
+// A mission file that no record names, unless the input names it.
 const QString ORPHAN = QStringLiteral("1-2020-01-01-00-00-00-1.mbd");
-// Not a mission file: the clean-up leaves it alone.
+// Not a mission file: left alone.
 const QString OTHER = QStringLiteral("notes.txt");
 
 QString missionsFile(const QString &name)
@@ -84,62 +88,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto after = FuzzSupport::snapshot(MetaInfo::getMissionsPath());
     FUZZ_CHECK(before == after, FuzzSupport::differences(before, after));
 
-    // The intact records whose file exists, in their order.
-    QStringList expected;
+    QStringList found;
+    QList<quint32> numbers;
+    for (const auto &md : fileManager.getMissions()) {
+        found << md->getFileName() + QLatin1String(MissionData::FILE_SUFFIX);
+        numbers << md->number;
+        if (md->number <= quint32(std::numeric_limits<qint32>::max()))
+            FUZZ_CHECK(qint32(md->number) <= fileManager.getMissionCounter(), describe(*md));
+    }
     const bool readable = decoded.valid && decoded.records.size() <= MetaInfo::MAX_INDEX_RECORDS;
     if (readable) {
+        FUZZ_CHECK(fileManager.getMissionCounter() >= decoded.counter, QString());
         for (const MissionDecoder::IndexRecord &record : decoded.records) {
             if (record.checksumOk && before.contains(record.fileName()))
-                expected << record.fileName();
+                FUZZ_CHECK(found.contains(record.fileName()),
+                           QStringLiteral("lost %1").arg(record.fileName()));
         }
     }
-    QStringList found;
-    for (const auto &md : fileManager.getMissions())
-        found << md->getFileName() + QLatin1String(MissionData::FILE_SUFFIX);
-    FUZZ_CHECK(found == expected,
-               QStringLiteral("found %1, expected %2").arg(found.join(' '), expected.join(' ')));
-    if (readable)
-        FUZZ_CHECK(fileManager.getMissionCounter() == decoded.counter, QString());
+    FUZZ_CHECK(found.contains(ORPHAN) || numbers.contains(1),
+               QStringLiteral("a mission file was not taken back"));
 
-    fileManager.deleteOrphans();
+    fileManager.checkDiskSpaceAtStart();
     after = FuzzSupport::snapshot(MetaInfo::getMissionsPath());
-    if (!readable) {
-        FUZZ_CHECK(before == after,
-                   QStringLiteral("an unreadable index cost files: ")
-                       + FuzzSupport::differences(before, after));
-        return 0;
-    }
-    for (const auto &md : fileManager.getMissions()) {
-        const QString name = md->getFileName() + QLatin1String(MissionData::FILE_SUFFIX);
-        FUZZ_CHECK(after.value(name) == before.value(name) && after.contains(name),
-                   describe(*md) + QStringLiteral(" lost its file"));
-    }
-    FUZZ_CHECK(after.value(OTHER) == before.value(OTHER),
-               QStringLiteral("a foreign file was removed"));
-    FUZZ_CHECK(found.contains(ORPHAN) || !after.contains(ORPHAN),
-               QStringLiteral("an orphan was kept"));
+    FUZZ_CHECK(before == after,
+               QStringLiteral("the start cost files: ") + FuzzSupport::differences(before, after));
 
     if (choice & 4) {
-        // One mission is given up per start beyond the limit.
-        const int kept = found.size() > FileManager::MAX_MISSIONS ? found.size() - 1 : found.size();
+        // The oldest beyond the limit are given up.
+        const int kept = std::min(int(found.size()), FileManager::MAX_MISSIONS);
         fileManager.startMission(true);
         fileManager.stopMission();
         const MissionDecoder::Index written
             = MissionDecoder::decodeIndex(FuzzSupport::readFile(MetaInfo::getIndexPath()));
         FUZZ_CHECK(written.valid, QString());
-        QStringList names;
+        QList<quint32> writtenNumbers;
         for (const MissionDecoder::IndexRecord &record : written.records) {
             FUZZ_CHECK(record.checksumOk && record.layoutOk, QString::number(record.number));
-            names << record.fileName();
+            writtenNumbers << record.number;
         }
         // The missions stay in their order, the recorded one last; a new one only without any.
-        const QStringList newest = found.mid(found.size() - kept);
+        const QList<quint32> newest = numbers.mid(numbers.size() - kept);
         if (found.isEmpty())
-            FUZZ_CHECK(names.size() == 1, names.join(' '));
+            FUZZ_CHECK(writtenNumbers.size() == 1, QString());
         else
-            FUZZ_CHECK(
-                names == newest,
-                QStringLiteral("written %1, expected %2").arg(names.join(' '), newest.join(' ')));
+            FUZZ_CHECK(writtenNumbers == newest, QStringLiteral("the index names other missions"));
     }
     return 0;
 }

@@ -74,8 +74,10 @@ private slots:
     void diskCheckThresholds_data();
     void diskCheckThresholds();
     void fullDiskGivesUpOldestMissionsOneByOne();
-    void orphans_data();
-    void orphans();
+    void filesTheIndexDoesNotNameAreTakenBack_data();
+    void filesTheIndexDoesNotNameAreTakenBack();
+    void missionsTakenBackCountTowardsTheLimit();
+    void tornMissionTakenBackContinuesAfterItsLastGoodEntry();
     void fullDiskAtStartStopsLoggingUntilNextSwitchOn();
     void unknownFreeSpaceAtStartDeletesNothing();
     void missionCutOffWithoutStopSurvivesTheNextStart();
@@ -339,31 +341,28 @@ void TestFileManager::fullDiskGivesUpOldestMissionsOneByOne()
     QCOMPARE(io->lines.size(), 0);
 }
 
-void TestFileManager::orphans_data()
+void TestFileManager::filesTheIndexDoesNotNameAreTakenBack_data()
 {
     QTest::addColumn<QByteArray>("index");
-    QTest::addColumn<QStringList>("kept");
-    QTest::addColumn<QStringList>("deleted");
 
-    // The stored missions are numbers 1 and 2; the folder also holds these names.
-    const QStringList others {"1234-2020-12-31-00-03-00-3.mbd", "notes.txt", "X.MBD"};
-    QTest::newRow("readable index") << QByteArray("keep") << QStringList {"notes.txt", "X.MBD"}
-                                    << QStringList {"1234-2020-12-31-00-03-00-3.mbd"};
-    QTest::newRow("damaged index") << QByteArray(99, '\0') << others << QStringList {};
-    QTest::newRow("missing index") << QByteArray() << others << QStringList {};
+    // The stored missions are numbers 1 and 2, the index counter 2; the folder also holds
+    // mission 3's file, which the index does not name, and files of other names.
+    QTest::newRow("readable index") << QByteArray("keep");
+    QTest::newRow("damaged index") << QByteArray(99, '\0');
+    QTest::newRow("missing index") << QByteArray();
 }
 
-void TestFileManager::orphans()
+void TestFileManager::filesTheIndexDoesNotNameAreTakenBack()
 {
     QFETCH(QByteArray, index);
-    QFETCH(QStringList, kept);
-    QFETCH(QStringList, deleted);
 
     storeMissions(2, 1, 2);
-    QStringList stored;
+    QStringList files;
     for (const auto &record : storedIndex().records)
-        stored.append(record.fileName());
-    for (const QString &name : kept + deleted)
+        files.append(record.fileName());
+    const QString unnamed = "1234-2020-12-31-00-03-00-3.mbd";
+    const QStringList others {"notes.txt", "X.MBD"};
+    for (const QString &name : others + QStringList {unnamed})
         QVERIFY(TestFiles::writeFile(missionPath(name), QByteArray("x")));
     if (index.isEmpty())
         QVERIFY(QFile::remove(MetaInfo::getIndexPath()));
@@ -371,15 +370,68 @@ void TestFileManager::orphans()
         QVERIFY(TestFiles::writeFile(MetaInfo::getIndexPath(), index));
 
     FileManager manager;
-    manager.deleteOrphans();
-    for (const QString &name : stored + kept)
+    manager.checkDiskSpaceAtStart();
+    QCOMPARE(numbersOf(manager.getMissions()), range(1, 3));
+    QCOMPARE(manager.getMissionCounter(), 3);
+    for (const QString &name : files + others + QStringList {unnamed})
         QVERIFY2(QFile::exists(missionPath(name)), qPrintable(name));
-    for (const QString &name : deleted) {
-        QVERIFY2(!QFile::exists(missionPath(name)), qPrintable(name));
-        QCOMPARE(io->countLines("delete orphaned mission " + name, 3), 1);
-    }
-    QCOMPARE(io->countLines("delete orphaned mission"), deleted.size());
+    // "x" is a torn entry: nothing counted.
+    QCOMPARE(manager.getMissions().back()->entryCount.load(), 0u);
     QVERIFY(!manager.isLoggingStopped());
+
+    manager.startMission(false);
+    QCOMPARE(manager.getRecordingMission()->number, 4u);
+    manager.stopMission();
+    QCOMPARE(numbersOf(storedIndex()), range(1, 4));
+}
+
+void TestFileManager::missionsTakenBackCountTowardsTheLimit()
+{
+    // Mission 1 was given up, but its file was left when the program was cut off.
+    storeMissions(51, 1, 51);
+    const MissionDecoder::Index before = storedIndex();
+    QVERIFY(TestFiles::writeFile(MetaInfo::getIndexPath(),
+                                 TestFiles::readFile(MetaInfo::getIndexPath()).remove(4, 48)));
+
+    FileManager manager;
+    QCOMPARE(numbersOf(manager.getMissions()), range(1, 51));
+    manager.startMission(false);
+    QCOMPARE(numbersOf(manager.getMissions()), range(3, 52));
+    QCOMPARE(numbersOf(storedIndex()), range(3, 52));
+    for (int i = 0; i < 2; ++i)
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(missionPath(before.records.at(i).fileName())),
+                                 5000);
+    QVERIFY(QFile::exists(missionPath(before.records.at(2).fileName())));
+}
+
+void TestFileManager::tornMissionTakenBackContinuesAfterItsLastGoodEntry()
+{
+    storeMissions(1, 1, 1);
+    // Mission 2, cut off in its second entry before any index named it.
+    const QString path = missionPath(
+        "1234-" + QDateTime::fromSecsSinceEpoch(T0).toString("yyyy-MM-dd-hh-mm-ss") + "-2.mbd");
+    DataContainer first = alarmEntry();
+    first.setWord(DataContainer::TIME_OFFSET, 4000);
+    first.seal(0);
+    QVERIFY(TestFiles::writeFile(path, first.toBytes() + alarmEntry().toBytes().left(10)));
+
+    FileManager manager;
+    QCOMPARE(numbersOf(manager.getMissions()), range(1, 2));
+    QCOMPARE(manager.getMissions().back()->entryCount.load(), 1u);
+    QCOMPARE(manager.getMissions().back()->lastChange, T0 + 4);
+    manager.startMission(true);
+    QCOMPARE(manager.getRecordingMission()->getFilePath(), path);
+    QVERIFY(manager.addEntry(alarmEntry()));
+    manager.stopMission();
+
+    const MissionDecoder::Mission file = MissionDecoder::decodeMission(TestFiles::readFile(path));
+    QVERIFY(file.complete);
+    QCOMPARE(file.entries.size(), 2);
+    QCOMPARE(file.entries.at(0).time(), 4000u);
+    QCOMPARE(file.entries.at(1).number(), 1u);
+    QVERIFY(file.entries.at(1).checksumOk);
+    QCOMPARE(storedIndex().records.last().number, 2u);
+    QCOMPARE(storedIndex().records.last().entryCount, 2u);
 }
 
 void TestFileManager::fullDiskAtStartStopsLoggingUntilNextSwitchOn()
@@ -391,7 +443,7 @@ void TestFileManager::fullDiskAtStartStopsLoggingUntilNextSwitchOn()
     io->setFreeSpace(FULL);
     {
         FileManager manager;
-        manager.deleteOrphans();
+        manager.checkDiskSpaceAtStart();
         for (const QString &name : stored)
             QVERIFY(!QFile::exists(missionPath(name)));
         QVERIFY(manager.getMissions().empty());
@@ -414,7 +466,7 @@ void TestFileManager::unknownFreeSpaceAtStartDeletesNothing()
     storeMissions(2, 1, 2);
     io->setFreeSpace(-1);
     FileManager manager;
-    manager.deleteOrphans();
+    manager.checkDiskSpaceAtStart();
     QCOMPARE(numbersOf(manager.getMissions()), range(1, 2));
     for (const auto &md : manager.getMissions())
         QVERIFY(QFile::exists(md->getFilePath()));
@@ -444,9 +496,8 @@ void TestFileManager::missionCutOffWithoutStopSurvivesTheNextStart()
 
     FileManager manager;
     QCOMPARE(numbersOf(manager.getMissions()), range(1, 1));
-    manager.deleteOrphans();
+    manager.checkDiskSpaceAtStart();
     QVERIFY(QFile::exists(path));
-    QCOMPARE(io->countLines("delete orphaned mission"), 0);
 
     // Continued, the mission goes on after its two entries.
     manager.startMission(true);

@@ -1,9 +1,11 @@
 #include "missions/metainfo.h"
+#include "support/missiondecoder.h"
 #include "support/testfiles.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
 
 #include <QDir>
+#include <QtEndian>
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
@@ -49,6 +51,25 @@ const QByteArray RECORD_3 = QByteArray::fromHex("03000000"
                                                 "180d"
                                                 "0000");
 
+constexpr quint16 TREND = 0;
+constexpr quint16 ALARMS = 2;
+
+// A stored entry: the payload is its time, its number and zeros.
+QByteArray entryBytes(quint16 type, quint32 time, quint32 number)
+{
+    const int length = type == TREND ? 44 : 20;
+    QByteArray payload(length, '\0');
+    qToLittleEndian<quint32>(time, payload.data());
+    qToLittleEndian<quint32>(number, payload.data() + 4);
+    QByteArray body(4, '\0');
+    qToLittleEndian<quint16>(type, body.data());
+    qToLittleEndian<quint16>(quint16(length), body.data() + 2);
+    body += payload;
+    QByteArray sum(2, '\0');
+    qToLittleEndian<quint16>(MissionDecoder::checksum(body), sum.data());
+    return sum + body;
+}
+
 QByteArray counter(qint32 value)
 {
     QByteArray word(4, '\0');
@@ -68,11 +89,15 @@ private slots:
     void cleanup();
 
     void paths();
-    void recordWithBadChecksumIsSkipped();
+    void recordWithBadChecksumIsRebuiltFromItsFile();
     void recordWithoutFileIsDropped();
     void indexSize_data();
     void indexSize();
     void missingIndex();
+    void fileIsAdopted_data();
+    void fileIsAdopted();
+    void onlyMissionFileNamesAreAdopted();
+    void fileOfATakenNumberIsLeftAlone();
     void indexIsWrittenExactly();
     void failedWriteKeepsThePreviousIndex();
 
@@ -108,7 +133,7 @@ void TestMetaInfo::paths()
     QCOMPARE(MetaInfo::getIndexPath(), io->getDataPath() + "/missions/index.dat");
 }
 
-void TestMetaInfo::recordWithBadChecksumIsSkipped()
+void TestMetaInfo::recordWithBadChecksumIsRebuiltFromItsFile()
 {
     QByteArray bad = RECORD_2;
     bad[8] = char(bad[8] ^ 0x40);
@@ -117,16 +142,23 @@ void TestMetaInfo::recordWithBadChecksumIsSkipped()
         createFileOf(record);
 
     qint32 missionCounter = -5;
-    bool indexRead = false;
-    const MetaInfo::MissionList missions = MetaInfo::getMissions(missionCounter, &indexRead);
+    const MetaInfo::MissionList missions = MetaInfo::getMissions(missionCounter);
 
-    QVERIFY(indexRead);
     QCOMPARE(missionCounter, 3);
-    QCOMPARE(int(missions.size()), 2);
+    QCOMPARE(int(missions.size()), 3);
     QCOMPARE(missions[0]->toRecord(), RECORD_1);
-    QCOMPARE(missions[1]->toRecord(), RECORD_3);
+    QCOMPARE(missions[2]->toRecord(), RECORD_3);
+    // Mission 2 is taken back in its place, its record rebuilt from its (empty) file.
+    const MissionData expected = MissionData::fromRecord(RECORD_2.constData());
+    QCOMPARE(missions[1]->number, 2u);
+    QCOMPARE(missions[1]->serialNumber, expected.serialNumber);
+    QCOMPARE(missions[1]->startTime, expected.startTime);
+    QCOMPARE(missions[1]->entryCount.load(), 0u);
+    QCOMPARE(missions[1]->lastChange, expected.startTime);
+    QCOMPARE(missions[1]->getFilePath(), expected.getFilePath());
     QCOMPARE(io->countLines("\"missiondata 1/3 checksum error!\"", 3), 1);
-    QCOMPARE(io->lines.size(), 1);
+    QCOMPARE(io->countLines(expected.getFileName() + ".mbd not in the index, taken back", 3), 1);
+    QCOMPARE(io->lines.size(), 2);
 }
 
 void TestMetaInfo::recordWithoutFileIsDropped()
@@ -172,19 +204,20 @@ void TestMetaInfo::indexSize()
     createFileOf(RECORD_2);
 
     qint32 missionCounter = -7;
-    bool indexRead = true;
-    const MetaInfo::MissionList missions = MetaInfo::getMissions(missionCounter, &indexRead);
+    const MetaInfo::MissionList missions = MetaInfo::getMissions(missionCounter);
 
+    // Whatever the index, both missions are there: from their records or from their files.
+    QCOMPARE(int(missions.size()), 2);
+    QCOMPARE(missions[0]->number, 1u);
+    QCOMPARE(missions[1]->number, 2u);
+    QCOMPARE(io->countLines("not in the index, taken back", 3), 2 - qMax(records, 0));
     if (records >= 0) {
-        QVERIFY(indexRead);
         QCOMPARE(missionCounter, 3);
-        QCOMPARE(int(missions.size()), records);
         return;
     }
-    // Rejected: nothing read, nothing changed, nothing deleted.
-    QVERIFY(!indexRead);
-    QCOMPARE(missionCounter, -7);
-    QVERIFY(missions.empty());
+    // Rejected: the counter goes on from the largest mission number found; nothing changed,
+    // nothing deleted.
+    QCOMPARE(missionCounter, 2);
     QCOMPARE(io->countLines("index.dat has a wrong size", 3), 1);
     QCOMPARE(indexBytes(), index);
     QCOMPARE(QDir(MetaInfo::getMissionsPath()).entryList({"*.mbd"}).size(), 2);
@@ -192,13 +225,120 @@ void TestMetaInfo::indexSize()
 
 void TestMetaInfo::missingIndex()
 {
-    createFileOf(RECORD_1);
     qint32 missionCounter = 12;
-    bool indexRead = true;
-    QVERIFY(MetaInfo::getMissions(missionCounter, &indexRead).empty());
-    QVERIFY(!indexRead);
+    QVERIFY(MetaInfo::getMissions(missionCounter).empty());
     QCOMPARE(missionCounter, 12);
     QCOMPARE(io->lines.size(), 0);
+
+    createFileOf(RECORD_1);
+    const MetaInfo::MissionList missions = MetaInfo::getMissions(missionCounter);
+    QCOMPARE(int(missions.size()), 1);
+    QCOMPARE(missions[0]->number, 1u);
+    // A larger counter stays: numbers given to missions given up since are not given again.
+    QCOMPARE(missionCounter, 12);
+    QVERIFY(!QFile::exists(MetaInfo::getIndexPath()));
+}
+
+void TestMetaInfo::fileIsAdopted_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<quint32>("entries");
+    QTest::addColumn<quint32>("lastTime");
+
+    const QByteArray three
+        = entryBytes(ALARMS, 1000, 0) + entryBytes(TREND, 61000, 1) + entryBytes(ALARMS, 90500, 2);
+    QTest::newRow("empty") << QByteArray() << 0u << 0u;
+    QTest::newRow("three entries") << three << 3u << 90500u;
+    // Counted as a continued recording counts: the torn entry is not, and is cut off by the
+    // writer that continues the mission.
+    QTest::newRow("torn last entry")
+        << three + entryBytes(TREND, 120000, 3).left(20) << 3u << 90500u;
+    QTest::newRow("entry of no known type")
+        << three + entryBytes(ALARMS, 120000, 3).replace(2, 1, "\x07") << 3u << 90500u;
+    // An entry with a wrong checksum is counted, but its time is not trusted.
+    QByteArray flipped = three;
+    flipped[flipped.size() - 1] = char(flipped.at(flipped.size() - 1) ^ 0x01);
+    QTest::newRow("wrong checksum last") << flipped << 3u << 61000u;
+}
+
+void TestMetaInfo::fileIsAdopted()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(quint32, entries);
+    QFETCH(quint32, lastTime);
+
+    const MissionData named = MissionData::fromRecord(RECORD_3.constData());
+    const QString name = named.getFileName() + ".mbd";
+    QVERIFY(TestFiles::writeFile(MetaInfo::getMissionsPath() + '/' + name, file));
+
+    const std::unique_ptr<MissionData> md = MetaInfo::adoptFile(name);
+    QVERIFY(md);
+    QCOMPARE(md->number, 3u);
+    QCOMPARE(md->serialNumber, 4711);
+    QCOMPARE(md->startTime, named.startTime);
+    QCOMPARE(md->entryCount.load(), entries);
+    QCOMPARE(md->timeOffset, lastTime);
+    QCOMPARE(md->lastChange, named.startTime + lastTime / 1000);
+    QCOMPARE(md->getFileName() + ".mbd", name);
+    QVERIFY(MissionData::isRecordOk(md->toRecord().constData()));
+    // Taking it back reads the file and changes nothing.
+    QCOMPARE(TestFiles::readFile(MetaInfo::getMissionsPath() + '/' + name), file);
+}
+
+void TestMetaInfo::onlyMissionFileNamesAreAdopted()
+{
+    const QStringList others {"notes.txt",
+                              "X.MBD",
+                              "1234-2020-12-31-00-03-00-3.mbd.bak",
+                              "01234-2020-12-31-00-03-00-3.mbd",
+                              "1234-2020-12-31-00-03-00-03.mbd",
+                              "1234-2020-02-30-00-03-00-3.mbd",
+                              "1234-2020-12-31-24-03-00-3.mbd",
+                              "1234-20-12-31-00-03-00-3.mbd",
+                              "1234-2020-12-31-00-03-00-+3.mbd",
+                              "1234-2020-12-31-00-03-00-4294967296.mbd",
+                              "2147483648-2020-12-31-00-03-00-3.mbd"};
+    for (const QString &name : others)
+        QVERIFY(TestFiles::writeFile(MetaInfo::getMissionsPath() + '/' + name, "x"));
+    QVERIFY(QFile::link(MetaInfo::getMissionsPath() + "/notes.txt",
+                        MetaInfo::getMissionsPath() + "/-1-2020-12-31-00-03-00-8.mbd"));
+    QVERIFY(TestFiles::writeFile(MetaInfo::getMissionsPath() + "/-1-2020-12-31-00-03-00-5.mbd",
+                                 QByteArray()));
+
+    qint32 missionCounter = 0;
+    const MetaInfo::MissionList missions = MetaInfo::getMissions(missionCounter);
+    // A mission never stamped has serial number -1; a link is not read.
+    QCOMPARE(int(missions.size()), 1);
+    QCOMPARE(missions[0]->number, 5u);
+    QCOMPARE(missions[0]->serialNumber, -1);
+    QCOMPARE(missionCounter, 8);
+    for (const QString &name : others)
+        QVERIFY2(QFile::exists(MetaInfo::getMissionsPath() + '/' + name), qPrintable(name));
+}
+
+void TestMetaInfo::fileOfATakenNumberIsLeftAlone()
+{
+    QVERIFY(TestFiles::writeFile(MetaInfo::getIndexPath(), counter(3) + RECORD_1 + RECORD_3));
+    createFileOf(RECORD_1);
+    createFileOf(RECORD_3);
+    // Mission 1 under another serial number, and a second file of mission 3 started later.
+    const QString other = MetaInfo::getMissionsPath() + "/99-2021-01-01-00-00-00-1.mbd";
+    MissionData later = MissionData::fromRecord(RECORD_3.constData());
+    later.startTime += 86400;
+    QVERIFY(TestFiles::writeFile(other, QByteArray()));
+    QVERIFY(TestFiles::writeFile(later.getFilePath(), QByteArray()));
+
+    qint32 missionCounter = 0;
+    const MetaInfo::MissionList missions = MetaInfo::getMissions(missionCounter);
+    QCOMPARE(int(missions.size()), 2);
+    QCOMPARE(missions[0]->toRecord(), RECORD_1);
+    QCOMPARE(missions[1]->toRecord(), RECORD_3);
+    QCOMPARE(missions[1]->getFilePath(),
+             MissionData::fromRecord(RECORD_3.constData()).getFilePath());
+    // One number is one mission to a peer; the files stay where they are.
+    QCOMPARE(io->countLines("left alone", 3), 2);
+    QVERIFY(QFile::exists(other));
+    QVERIFY(QFile::exists(later.getFilePath()));
 }
 
 void TestMetaInfo::indexIsWrittenExactly()
@@ -223,7 +363,8 @@ void TestMetaInfo::indexIsWrittenExactly()
     createFileOf(RECORD_3);
     qint32 missionCounter = 0;
     const MetaInfo::MissionList read = MetaInfo::getMissions(missionCounter);
-    QCOMPARE(missionCounter, -9);
+    // Moved past the largest mission number of the folder.
+    QCOMPARE(missionCounter, 3);
     QCOMPARE(int(read.size()), 2);
     QCOMPARE(read[1]->toRecord(), RECORD_3);
 

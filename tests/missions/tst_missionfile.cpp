@@ -7,7 +7,6 @@
 #include "support/testmain.h"
 
 #include <QDir>
-#include <QMutexLocker>
 #include <QtEndian>
 #include <csignal>
 #include <limits>
@@ -87,8 +86,7 @@ template<typename Payload> QList<QByteArray> toList(const std::vector<Payload> &
 
 QList<QByteArray> alarmPayloads(const MissionRecords &records)
 {
-    QMutexLocker lock(&records.mutex);
-    return toList(records.alarms);
+    return records.read([](const MissionRecords::Lists &lists) { return toList(lists.alarms); });
 }
 
 } // namespace
@@ -205,9 +203,8 @@ void TestMissionFile::continuedMissionKeepsNumbersAndTimes()
         MissionFile writer(&md, false);
         QCOMPARE(md.timeOffset, 71000u);
         QVERIFY(waitComplete(writer));
-        const MissionRecords &records = writer.getRecords();
         {
-            QMutexLocker lock(&records.mutex);
+            const MissionRecords::Lists records = writer.getRecords().copy();
             QCOMPARE(toList(records.alarms), QList<QByteArray>({payloadOf(ALARM_0)}));
             QCOMPARE(toList(records.trend), QList<QByteArray>({payloadOf(TREND_1)}));
             QCOMPARE(toList(records.settings), QList<QByteArray>({payloadOf(SETTINGS_2)}));
@@ -349,7 +346,7 @@ void TestMissionFile::readerLeavesTheFileAlone()
     QVERIFY(reader.wait(5000));
     QVERIFY(reader.getRecords().complete.load());
     QCOMPARE(reader.getState(), MissionFile::Stop);
-    QCOMPARE(int(reader.getRecords().alarms.size()), entries);
+    QCOMPARE(int(reader.getRecords().copy().alarms.size()), entries);
     QVERIFY(!reader.addEntry(alarmEntry()));
 
     QCOMPARE(QFile::exists(md.getFilePath()), !stored.isEmpty());

@@ -28,7 +28,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMutexLocker>
 #include <malloc.h>
 #include <memory>
 
@@ -81,9 +80,7 @@ int recordedEntries(const Mission &mission)
     const MissionFile *writer = mission.getFileManager().getMissionFile();
     if (!writer)
         return 0;
-    const MissionRecords &records = writer->getRecords();
-    QMutexLocker lock(&records.mutex);
-    return int(records.trend.size() + records.settings.size() + records.alarms.size());
+    return int(writer->getRecords().copy().size());
 }
 
 } // namespace

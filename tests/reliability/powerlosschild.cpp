@@ -30,7 +30,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QMutexLocker>
 #include <QRandomGenerator>
 #include <QThread>
 #include <cstdio>
@@ -65,9 +64,7 @@ void reportFatalLines()
 
 int writtenEntries(const MissionFile &writer)
 {
-    const MissionRecords &records = writer.getRecords();
-    QMutexLocker lock(&records.mutex);
-    return int(records.trend.size() + records.settings.size() + records.alarms.size());
+    return int(writer.getRecords().copy().size());
 }
 
 // Waits until the writer thread has written at least this many entries (the records of a
@@ -116,7 +113,7 @@ int main(int argc, char **argv)
     AlarmManager alarmManager;
     Mission mission(nullptr, alarmManager);
     FileManager &fileManager = mission.getFileManager();
-    fileManager.deleteOrphans();
+    fileManager.checkDiskSpaceAtStart();
     const bool newMission = fileManager.getMissions().empty() || random.bounded(16) == 0;
     mission.start(!newMission);
     const MissionFile *writer = fileManager.getMissionFile();

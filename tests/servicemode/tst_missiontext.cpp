@@ -241,7 +241,7 @@ void TestMissionText::writeIndex()
 
 void TestMissionText::entriesAreMergedByTheirNumbers()
 {
-    MissionRecords records;
+    MissionRecords::Lists records;
     records.alarms.push_back(payloadOf<MissionRecords::AlarmPayload>(ALARM_0));
     records.trend.push_back(payloadOf<MissionRecords::TrendPayload>(TREND_1));
     records.settings.push_back(payloadOf<MissionRecords::SettingsPayload>(SETTINGS_2));
@@ -253,7 +253,7 @@ void TestMissionText::entriesAreMergedByTheirNumbers()
 
 void TestMissionText::emptyMissionIsTheHeaderOnly()
 {
-    MissionRecords records;
+    MissionRecords::Lists records;
     const QByteArray text = MissionText::format(records, 0, deviceColumns(), "m");
     QCOMPARE(text, deviceHeader());
     QCOMPARE(text.count("\r\n"), 3);
@@ -273,7 +273,7 @@ void TestMissionText::headerNamesComeFromTheHintSources()
     QCOMPARE(columns.trend.size(), int(getMeasuredValueHintSources().size()));
     QCOMPARE(columns.settings.first(), QLatin1String(getIepHintSources().front().name));
     QCOMPARE(columns.alarms.last(), QLatin1String(getAlarmHintSources().back().name));
-    MissionRecords records;
+    MissionRecords::Lists records;
     const QByteArray text = MissionText::format(records, 0, columns, "m");
     const QList<QByteArray> lines = text.split('\n');
     QVERIFY(lines.size() >= 3);
@@ -285,7 +285,7 @@ void TestMissionText::headerNamesComeFromTheHintSources()
 void TestMissionText::lostEntryLeavesOnlyItsNumberOut()
 {
     // Entry 1 was lost to a bad checksum: 0 and 2 are still written.
-    MissionRecords records;
+    MissionRecords::Lists records;
     records.alarms.push_back(payloadOf<MissionRecords::AlarmPayload>(ALARM_0));
     records.settings.push_back(payloadOf<MissionRecords::SettingsPayload>(SETTINGS_2));
 
@@ -297,7 +297,7 @@ void TestMissionText::lostEntryLeavesOnlyItsNumberOut()
 void TestMissionText::entriesBeyondTheIndexCountAreKept()
 {
     // A recording cut short left its index count behind its file.
-    MissionRecords records;
+    MissionRecords::Lists records;
     records.alarms.push_back(payloadOf<MissionRecords::AlarmPayload>(ALARM_0));
     records.trend.push_back(payloadOf<MissionRecords::TrendPayload>(TREND_1));
     records.settings.push_back(payloadOf<MissionRecords::SettingsPayload>(SETTINGS_2));
@@ -329,7 +329,7 @@ void TestMissionText::alarmColumnsFollowTheNames()
     MissionText::Columns columns;
     for (int i = 0; i < names; ++i)
         columns.alarms << QStringLiteral("a%1").arg(i);
-    MissionRecords records;
+    MissionRecords::Lists records;
     records.alarms.push_back(alarmPayload(5, {0, 2, 63}));
 
     const QByteArray text = MissionText::format(records, 6, columns, "m");
@@ -356,7 +356,7 @@ void TestMissionText::floatsInTheStreamNotation()
                                                  "fdffffff"
                                                  "00000000"
                                                  "15000000");
-    MissionRecords records;
+    MissionRecords::Lists records;
     records.trend.push_back(payloadOf<MissionRecords::TrendPayload>(entry));
 
     const QByteArray text = MissionText::format(records, 2, MissionText::Columns(), "m");
