@@ -266,9 +266,6 @@ void TestMain::ownerOnlyWhateverTheUmask()
     const QMap<QString, Entry> entries = snapshot(dataPath());
     QVERIFY(entries.contains(QStringLiteral("Datenpool.dat")));
     for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-        // The mission store is checked by its own tests.
-        if (it.key() == QLatin1String("missions") || it.key().startsWith("missions/"))
-            continue;
         const int mode = it->mode & 07777;
         const int expected = S_ISDIR(it->mode) ? 0700 : 0600;
         QVERIFY2(mode == expected,
