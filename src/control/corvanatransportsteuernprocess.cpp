@@ -1138,6 +1138,9 @@ void CorvanaTransportSteuernProcess::enterStartMenu(START_MENU_TYPE enterType)
         curveTicker->start();
         if (BluetoothAdapter *bluetooth = io->getBluetoothAdapter())
             bluetooth->setStandby(false);
+        // A link that an emergency standby kept stopped is dropped: it starts afresh.
+        if (enterType == STARTMENU_RECOVER_FROM_STANDBY)
+            datenReduzieren->stopXC(false);
         datenReduzieren->startXC();
         if (valueOf(Set::CO2_PUMP_ON) != 0 && valueOf(Set::CO2Module) != 0)
             datenReduzieren->startCO2Pump();
@@ -1153,10 +1156,13 @@ void CorvanaTransportSteuernProcess::enterStartMenu(START_MENU_TYPE enterType)
     }
 
     io->setDeviceActive(true);
-    if (emergencyPowerOffRestart)
+    // Only a start resumes after an emergency standby: a function check ending in between
+    // leaves the restart to the recovery.
+    if (starting && emergencyPowerOffRestart)
         VLOG_INFO("re-starting with last patient after emergency-poweroff");
     startMenuCountDown.start(START_MENU_COUNTDOWN_MS);
-    emergencyPowerOffRestart = false;
+    if (starting)
+        emergencyPowerOffRestart = false;
 }
 
 void CorvanaTransportSteuernProcess::leaveStartMenu(bool continueLastMission)
@@ -1449,6 +1455,9 @@ void CorvanaTransportSteuernProcess::socketServerEvent(IoManager::Command comman
             global::ioManager->startLogging();
         VLOG_INFO("RECOVER_FROM_STANDBY_COMMAND");
         standby = false;
+        // A function check cut short by an emergency standby ends without a result.
+        if (funktionsKontrolleActive)
+            leaveFunktionsKontrolle(false, true);
         enterStartMenu(STARTMENU_RECOVER_FROM_STANDBY);
         alarmMenuTimer.stop();
         break;

@@ -143,6 +143,8 @@ private slots:
 
     void standbyAndRecovery();
     void emergencyStandbyThenStandby();
+    void emergencyStandbyThenRecoveryResumesTheLastPatient_data();
+    void emergencyStandbyThenRecoveryResumesTheLastPatient();
     void unknownPlatformCommand();
     void bluetoothModuleSleepsInStandby();
 
@@ -1168,6 +1170,86 @@ void TestCorvanaTransportSteuernProcess::emergencyStandbyThenStandby()
     io().emitCommand(IoManager::RECOVER_FROM_STANDBY_COMMAND);
     QCOMPARE(io().countLines(QStringLiteral("re-starting with last patient")), 0);
     QVERIFY(!io().hasFailure());
+}
+
+void TestCorvanaTransportSteuernProcess::emergencyStandbyThenRecoveryResumesTheLastPatient_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::newRow("ventilating") << QStringLiteral("ventilating");
+    QTest::newRow("start menu") << QStringLiteral("start menu");
+    QTest::newRow("function check") << QStringLiteral("function check");
+    QTest::newRow("function check done in between")
+        << QStringLiteral("function check done in between");
+}
+
+void TestCorvanaTransportSteuernProcess::emergencyStandbyThenRecoveryResumesTheLastPatient()
+{
+    QFETCH(QString, from);
+    rig = std::make_unique<ControllerRig>();
+    Process *c = controller();
+    int ventilationStarts = 0;
+    if (from == QLatin1String("ventilating")) {
+        startVentilation();
+        ventilationStarts = 1;
+    } else if (from == QLatin1String("function check")) {
+        c->stopStartMenuCountDown();
+        c->enterFunktionsKontrolle();
+        QVERIFY(c->isFunktionsKontrolleActive());
+    }
+    rig->run(200);
+    io().clearRecords();
+
+    io().emitCommand(IoManager::EMERGENCY_GOTO_STANDBY_COMMAND);
+    rig->run(200);
+    if (from == QLatin1String("function check done in between")) {
+        c->stopStartMenuCountDown();
+        c->enterFunktionsKontrolle();
+        runXcCheck(480);
+        pressKey(Qt::Key_F2);
+        pressKey(Qt::Key_F2);
+        rig->tick(Process::CURVE_TICKER, 2);
+        QCOMPARE(c->getMenuSet().getOpenMenuId(), int(MenuSet::MENU_FK_ZUSAMMENFASSUNG));
+        pressKey(Qt::Key_Return);
+        QVERIFY(!c->getMenuSet().isAnyMenuOpen());
+        // The end of the check is no restart: that is still the recovery's.
+        QVERIFY(c->isEmergencyPowerOffRestart());
+        QCOMPARE(io().countLines(QStringLiteral("re-starting with last patient")), 0);
+        // A menu left open meets the recovery.
+        unlockKeys();
+        pressKey(Qt::Key_Return);
+        QCOMPARE(c->getMenuSet().getOpenMenuId(), int(MenuSet::MENU_FUNKTIONSKONTROLLE));
+    }
+    io().emitCommand(IoManager::RECOVER_FROM_STANDBY_COMMAND);
+    QCOMPARE(io().countLines(QString(), LOG_LEVEL_FATAL), 0);
+    QVERIFY(!io().hasFailure());
+    QCOMPARE(io().countLines(QStringLiteral("re-starting with last patient after emergency-poweroff"),
+                             LOG_LEVEL_INFO),
+             1);
+    QCOMPARE(errorNumbers(io()), QList<int>({Process::ERROR_POWERFAIL, Process::ERROR_WARM_START}));
+    // The start menu of the restart, its count-down running; a check in progress ended silently.
+    QVERIFY(!c->isFunktionsKontrolleActive());
+    QVERIFY(!c->isEmergencyPowerOffRestart());
+    QCOMPARE(c->getStartMenuActive(), 1);
+    QVERIFY(c->getStartMenuCountDown().isRunning());
+    QCOMPARE(rig->view->getSkBelegung(), View::SK_STARTMENU);
+    QVERIFY(!c->getMenuSet().isAnyMenuOpen());
+
+    // The link runs again: the board's data arrives and the keys work.
+    QVERIFY(io().getSensors());
+    rig->run(int(Process::KEY_LOCK_MS));
+    QVERIFY(rig->device.datenpool->getDatenReduzieren()->isDataReceived());
+
+    // The count-down runs out: the last patient is ventilated again.
+    rig->expireStartMenu();
+    rig->run(500);
+    QCOMPARE(c->getStartMenuActive(), 0);
+    QCOMPARE(rig->board.commands().count(Process::CMD_START_VENTILATION), ventilationStarts + 1);
+    QVERIFY(c->getMission()->getFileManager().isRecording());
+    QCOMPARE(c->getMission()->getFileManager().getMissions().size(), 1);
+    QVERIFY(!c->isFailed());
+    QVERIFY(!io().hasFailure());
+    QCOMPARE(io().deviceFailures, 0);
+    QCOMPARE(io().countLines(QString(), LOG_LEVEL_FATAL), 0);
 }
 
 void TestCorvanaTransportSteuernProcess::unknownPlatformCommand()
