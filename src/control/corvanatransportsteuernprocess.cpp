@@ -574,7 +574,8 @@ void CorvanaTransportSteuernProcess::startNotfalltastenPressedTwiceTimer(int key
                 || closed == MenuSet::MENU_FILTERCHANGE))
             view->setSkBelegung(View::SK_STARTMENU);
     }
-    if (encoderPreview.isActive())
+    // A redraw still due from the preview's stop would hide the confirm field again.
+    if (encoderPreview.isUpdatePending())
         encoderPreview.update();
     if (view)
         view->showEncoderBestaetigung(true, true);

@@ -166,6 +166,8 @@ private slots:
     void emergencyKeyTwiceStartsInfantVentilation();
     void emergencyWindowEndsUnconfirmed();
     void emergencyKeyConfirmedByTheEncoderPress();
+    void confirmFieldStaysForTheWholeWindow_data();
+    void confirmFieldStaysForTheWholeWindow();
     void simulatorKeysRunStandbyAndRecovery();
     void simulatorKeyEmergencyStandby();
     void shortAudioPauseKeyFlipsThePause();
@@ -1567,6 +1569,54 @@ void TestCorvanaTransportSteuernProcess::emergencyKeyConfirmedByTheEncoderPress(
     QVERIFY(!controller()->getTicker(Process::NOTFALLTASTEN_TICKER)->isActive());
     QCOMPARE(rig->value(Set::PATIENT), int(IntegerEinstellParameter::Erw));
     QCOMPARE(rig->value(Set::B_MODE), Modus::IPPV);
+    QVERIFY(!io().hasFailure());
+}
+
+void TestCorvanaTransportSteuernProcess::confirmFieldStaysForTheWholeWindow_data()
+{
+    QTest::addColumn<bool>("ventilating");
+    QTest::addColumn<int>("encoderKey");
+    QTest::addColumn<int>("key");
+    QTest::newRow("start menu, infant") << false << 0 << int(Qt::Key_F11);
+    QTest::newRow("ventilating, adult") << true << 0 << int(Qt::Key_E);
+    QTest::newRow("ventilating, child, after an encoder turn")
+        << true << int(Qt::Key_2) << int(Qt::Key_F10);
+}
+
+void TestCorvanaTransportSteuernProcess::confirmFieldStaysForTheWholeWindow()
+{
+    QFETCH(bool, ventilating);
+    QFETCH(int, encoderKey);
+    QFETCH(int, key);
+    rig = std::make_unique<ControllerRig>();
+    if (ventilating)
+        startVentilation();
+    unlockKeys();
+    EncoderPreview &preview = controller()->getEncoderPreview();
+    const auto redrawDue = [&preview] {
+        // The preview's 50-ms redraw, as its ticker would run it.
+        if (preview.isUpdatePending())
+            preview.update();
+    };
+    if (encoderKey != 0) {
+        pressKey(encoderKey);
+        redrawDue();
+        QVERIFY(preview.isActive());
+    }
+    AtomDisplayUnit *confirm = rig->view->getFixedFields()->getDisplayUnitByID(View::FIELD_CONFIRM);
+    pressKey(key);
+    QVERIFY(controller()->getTicker(Process::NOTFALLTASTEN_TICKER)->isActive());
+    QVERIFY(!confirm->isHidden());
+    redrawDue();
+    rig->run(1000);
+    redrawDue();
+    QVERIFY(!confirm->isHidden());
+    QVERIFY(confirm->isFlashing());
+
+    // The window ends after 5 s: the field goes with it.
+    io().advanceMs(Process::NOTFALLTASTEN_INTERVAL_MS);
+    rig->tick(Process::NOTFALLTASTEN_TICKER);
+    QVERIFY(confirm->isHidden());
     QVERIFY(!io().hasFailure());
 }
 
