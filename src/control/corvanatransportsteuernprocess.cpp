@@ -383,6 +383,7 @@ void CorvanaTransportSteuernProcess::handleDeviceKey(int key)
     case Qt::Key_Return:
         if (startMenuActive == 2) {
             startMenuActive = 1;
+            menuSet.setStartMenuModeChosen(false);
             if (view)
                 view->hideEncoderFields();
             menuSet.reopenStartModusMenu();
@@ -1254,6 +1255,7 @@ void CorvanaTransportSteuernProcess::setBeatmungsModus(int mode)
         if (view)
             view->showMessfelder(false);
         startMenuActive = 2;
+        menuSet.setStartMenuModeChosen(true);
     } else {
         applyBeatmungsModus(mode, false, group);
     }

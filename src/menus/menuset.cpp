@@ -435,12 +435,13 @@ void MenuSet::closeAllMenus()
 
 void MenuSet::menuClosed(int id)
 {
+    // Whatever menu closed, the start menu's soft keys are those of its current state.
     if (!startMenuActive)
         emit changeSkBelegung(SK::SK_BEATMUNG);
-    else if (id == MENU_NEUER_PATIENT || id == MENU_FUNKTIONSKONTROLLE)
-        emit changeSkBelegung(SK::SK_STARTMENU);
-    else
+    else if (startMenuModeChosen)
         emit changeSkBelegung(SK::SK_STARTMENU_AFTER_FUNKTIONSKONTROLLE);
+    else
+        emit changeSkBelegung(SK::SK_STARTMENU);
     if (id == MENU_FK_ZUSAMMENFASSUNG)
         emit funktionsKontrolleDone();
 }

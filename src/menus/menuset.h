@@ -113,8 +113,17 @@ public:
     void closeAllMenus();
     // Back from the start menu's mode menu leads to the patient menu.
     void reopenStartModusMenu();
-    void setStartMenuActive(bool active) { startMenuActive = active; }
+    // The start menu begins on its patient page, without a chosen mode.
+    void setStartMenuActive(bool active)
+    {
+        startMenuActive = active;
+        startMenuModeChosen = false;
+    }
     bool isStartMenuActive() const { return startMenuActive; }
+    // The start menu shows the values of a chosen mode (its soft keys: start ventilation,
+    // alarm limits, back) rather than its patient page.
+    void setStartMenuModeChosen(bool chosen) { startMenuModeChosen = chosen; }
+    bool isStartMenuModeChosen() const { return startMenuModeChosen; }
     void setFunktionskontrolleStatus(const FktStatus &status);
     void updateLanguageFromRepository();
     void layoutMenus();
@@ -175,6 +184,7 @@ private:
     CorvanaTransportSteuernView *view;
     MenuHandler handler;
     bool startMenuActive = false;
+    bool startMenuModeChosen = false;
     QPixmap testOkP;
     QPixmap testFailedP;
     QPixmap testUnknownP;

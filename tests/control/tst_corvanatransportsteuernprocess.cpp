@@ -152,6 +152,8 @@ private slots:
     void audioVideoSettings();
     void volumeZeroKeepsTheAudioPause();
     void languageChangeShowsTheCountDownAgain();
+    void languageChosenInTheStartMenuBringsBackItsSoftKeys_data();
+    void languageChosenInTheStartMenuBringsBackItsSoftKeys();
 
     void alarmLimitLinesColouredByTheirAlarm_data();
     void alarmLimitLinesColouredByTheirAlarm();
@@ -1338,6 +1340,60 @@ void TestCorvanaTransportSteuernProcess::languageChangeShowsTheCountDownAgain()
     QVERIFY2(german.chopped(5) != english, qPrintable(english));
     // The menus follow.
     QVERIFY(controller()->getMenuSet().getMenu(MenuSet::MENU_MAIN)->getTitle() != englishTitle);
+    QVERIFY(!io().hasFailure());
+}
+
+void TestCorvanaTransportSteuernProcess::languageChosenInTheStartMenuBringsBackItsSoftKeys_data()
+{
+    QTest::addColumn<bool>("modeChosen");
+    QTest::addColumn<int>("softKeys");
+    QTest::newRow("patient page: last patient, new patient, function check")
+        << false << int(View::SK_STARTMENU);
+    QTest::newRow("mode chosen: start ventilation, alarm limits, back")
+        << true << int(View::SK_STARTMENU_AFTER_FUNKTIONSKONTROLLE);
+}
+
+void TestCorvanaTransportSteuernProcess::languageChosenInTheStartMenuBringsBackItsSoftKeys()
+{
+    QFETCH(bool, modeChosen);
+    QFETCH(int, softKeys);
+    rig = std::make_unique<ControllerRig>();
+    unlockKeys();
+    Process *c = controller();
+    MenuSet &menus = c->getMenuSet();
+    if (modeChosen) {
+        c->setBeatmungsModus(Modus::IPPV);
+        QCOMPARE(c->getStartMenuActive(), 2);
+    }
+    const QString english = countDownText(*rig->view);
+
+    pressKey(Qt::Key_L);
+    QCOMPARE(menus.getOpenMenuId(), int(MenuSet::MENU_SPRACHE));
+    QCOMPARE(rig->view->getSkBelegung(), View::SK_MENU);
+    AdvancedMenu *languages = menus.getMenu(MenuSet::MENU_SPRACHE);
+    languages->setSelectedItem(languages->getItemNoByName(QStringLiteral("DE-DE")));
+    pressKey(Qt::Key_Return);
+    QCOMPARE(rig->device.datenpool->getActiveLanguage(), QStringLiteral("DE-DE"));
+    QVERIFY(!menus.isAnyMenuOpen());
+
+    // The soft keys of the state the start menu is in, and the keys act as they say.
+    QCOMPARE(c->getStartMenuActive(), modeChosen ? 2 : 1);
+    QCOMPARE(int(rig->view->getSkBelegung()), softKeys);
+    AtomDisplayUnit *firstKey
+        = rig->view->getSoftkeySets()->getDisplayUnitSet(unsigned(softKeys))->getDisplayUnitByID(0);
+    QVERIFY(!firstKey->isHidden());
+    if (!modeChosen) {
+        // The count-down still runs and shows its seconds in the new language.
+        QVERIFY(c->getStartMenuCountDown().isRunning());
+        rig->run(1000);
+        const QString german = countDownText(*rig->view);
+        const qint64 seconds = qRound(double(c->getStartMenuCountDown().remaining()) / 1000.0);
+        QVERIFY2(german.endsWith(QStringLiteral(" %1 s").arg(seconds)), qPrintable(german));
+        QVERIFY2(german.chopped(5) != english.chopped(5), qPrintable(german));
+    }
+    pressKey(Qt::Key_Tab);
+    QCOMPARE(menus.getOpenMenuId(),
+             int(modeChosen ? MenuSet::MENU_ALARMGRENZEN : MenuSet::MENU_NEUER_PATIENT));
     QVERIFY(!io().hasFailure());
 }
 

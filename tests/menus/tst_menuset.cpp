@@ -273,11 +273,24 @@ void TestMenuSet::walkByKeys_data()
     QTest::newRow("function-check summary opened") << P << "fk" << 26 << "left" << 8 << "MENU"
                                                    << "";
     QTest::newRow("function-check summary: OK ends the function check")
-        << P << "fk Return" << -1 << "none" << -1 << "MENU,AFTER_FK"
+        << P << "fk Return" << -1 << "none" << -1 << "MENU,STARTMENU"
         << "funktionsKontrolleDone";
     QTest::newRow("function-check summary closed on a time-out")
-        << P << "fk close" << -1 << "none" << -1 << "MENU,AFTER_FK"
+        << P << "fk close" << -1 << "none" << -1 << "MENU,STARTMENU"
         << "funktionsKontrolleDone";
+    // Whatever menu closes, the soft keys are those of the start menu's state.
+    QTest::newRow("start menu: the language menu closed") << P << "L Return" << -1 << "none" << -1
+                                                          << "MENU,STARTMENU"
+                                                          << "";
+    QTest::newRow("mode chosen: the language menu closed") << C << "L Return" << -1 << "none"
+                                                           << -1 << "MENU,AFTER_FK"
+                                                           << "";
+    QTest::newRow("reopened mode menu closed: the patient page's keys")
+        << C << "Return close" << -1 << "none" << -1 << "MENU,STARTMENU"
+        << "";
+    QTest::newRow("mode chosen again after the reopened mode menu")
+        << C << "Return Down Down Down Down Down Return" << -1 << "none" << -1 << "MENU,AFTER_FK"
+        << "modusChange(2)";
 }
 
 void TestMenuSet::walkByKeys()
