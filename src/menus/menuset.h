@@ -177,6 +177,9 @@ private:
     // The patient menu's refresh shows every patient line; the configuration hides one.
     void applyBodyLengthConfiguration();
     void menuClosed(int id);
+    // The function-check summary's filter line: days until the change, or the hygiene
+    // filter's remaining life.
+    void showFilterLine();
     void setMenuItemVisible(int menuId, const QString &name, bool visible);
 
     // Owned; guarded because the view deletes its children when it goes first.
