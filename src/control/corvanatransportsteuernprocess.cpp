@@ -133,6 +133,10 @@ CorvanaTransportSteuernProcess::CorvanaTransportSteuernProcess(CorvanaTransportS
     alarmMenuTimer.setSingleShot(true);
     VASSERT(connect(&alarmMenuTimer, &QTimer::timeout, this,
                     &CorvanaTransportSteuernProcess::openAlarmMenu, Qt::DirectConnection));
+    audioPauseReleaseTimer.setSingleShot(true);
+    audioPauseReleaseTimer.setInterval(KEY_REPEAT_PAIR_MS);
+    VASSERT(connect(&audioPauseReleaseTimer, &QTimer::timeout, this,
+                    &CorvanaTransportSteuernProcess::releaseAudioPauseKey, Qt::DirectConnection));
 
     // 5. The mission recording.
     if (alarmManager)
@@ -241,13 +245,35 @@ bool CorvanaTransportSteuernProcess::eventFilter(QObject *, QEvent *event)
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return false;
     const auto *keyEvent = static_cast<QKeyEvent *>(event);
+    const int key = keyEvent->key();
     // A held key repeats as release/press pairs; the audio-pause hold is timed, so its
-    // repeats would end the hold and toggle the pause again.
-    if (keyEvent->isAutoRepeat() && keyEvent->key() == Qt::Key_F4)
-        return true;
+    // repeats would end the hold and toggle the pause again. Flagged repeats are dropped; a
+    // release waits a moment, because some window systems send the pairs unflagged.
+    if (key == Qt::Key_F4) {
+        if (keyEvent->isAutoRepeat())
+            return true;
+        if (event->type() == QEvent::KeyRelease) {
+            audioPauseReleaseTimer.start();
+            return true;
+        }
+        if (audioPauseReleaseTimer.isActive()) {
+            audioPauseReleaseTimer.stop();
+            return true;
+        }
+        return keypressEvent(key);
+    }
+    // Another key: the audio-pause key was let go before it.
+    if (audioPauseReleaseTimer.isActive())
+        releaseAudioPauseKey();
     if (event->type() == QEvent::KeyPress)
-        return keypressEvent(keyEvent->key());
-    return handleKeyRelease(keyEvent->key());
+        return keypressEvent(key);
+    return handleKeyRelease(key);
+}
+
+void CorvanaTransportSteuernProcess::releaseAudioPauseKey()
+{
+    audioPauseReleaseTimer.stop();
+    handleKeyRelease(Qt::Key_F4);
 }
 
 // --- Keys -------------------------------------------------------------------------------

@@ -174,6 +174,8 @@ private slots:
     void simulatorKeyEmergencyStandby();
     void shortAudioPauseKeyFlipsThePause();
     void heldAudioPauseKeyKeepsThePause();
+    void heldAudioPauseKeyWhateverTheRepeatSends_data();
+    void heldAudioPauseKeyWhateverTheRepeatSends();
     void menuKeyOpensAndClosesTheMainMenu();
     void encoderKeysPreviewAndConfirmPeep();
     void screenshotChordLeavesTheAudioPause();
@@ -194,6 +196,9 @@ private:
     // From the command 0x35 to the XC's phase 10; then seven half-breaths of the leak test.
     void runXcCheck(int vte);
     void pressKey(int key);
+    void sendKey(QEvent::Type type, int key, bool autoRepeat = false);
+    // The wait of a released audio-pause key for a repeat's press runs out.
+    void letGoOfTheAudioPauseKey();
     // Past the key lock, with sensor data received.
     void unlockKeys();
 };
@@ -238,6 +243,19 @@ void TestCorvanaTransportSteuernProcess::pressKey(int key)
     QCoreApplication::sendEvent(rig->view.get(), &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
     QCoreApplication::sendEvent(rig->view.get(), &release);
+    letGoOfTheAudioPauseKey();
+}
+
+void TestCorvanaTransportSteuernProcess::sendKey(QEvent::Type type, int key, bool autoRepeat)
+{
+    QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
+    QCoreApplication::sendEvent(rig->view.get(), &event);
+}
+
+void TestCorvanaTransportSteuernProcess::letGoOfTheAudioPauseKey()
+{
+    if (controller()->getAudioPauseReleaseTimer().isActive())
+        controller()->releaseAudioPauseKey();
 }
 
 void TestCorvanaTransportSteuernProcess::unlockKeys()
@@ -1765,7 +1783,74 @@ void TestCorvanaTransportSteuernProcess::heldAudioPauseKeyKeepsThePause()
     QCOMPARE(rig->value(Set::ALARM_MUTE), 1);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_F4, Qt::NoModifier);
     QCoreApplication::sendEvent(rig->view.get(), &release);
+    letGoOfTheAudioPauseKey();
     QCOMPARE(rig->value(Set::ALARM_MUTE), 1);
+    QVERIFY(!controller()->getAlarmMenuTimer().isActive());
+}
+
+// kind: what a held key repeats as, the way Qt hands it on under X: release/press pairs
+// flagged as auto-repeat, flagged presses alone (a server with detectable auto-repeat), or
+// pairs arriving close together without the flag. A second's hold opens the alarm menu.
+void TestCorvanaTransportSteuernProcess::heldAudioPauseKeyWhateverTheRepeatSends_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("repeats");
+    QTest::addColumn<bool>("heldASecond");
+    for (const char *kind : {"flagged pairs", "flagged presses", "unflagged pairs"}) {
+        for (int repeats : {1, 6, 7}) {
+            for (bool held : {false, true}) {
+                QTest::addRow("%s, %d repeats%s", kind, repeats, held ? ", a second" : "")
+                    << QString::fromLatin1(kind) << repeats << held;
+            }
+        }
+    }
+}
+
+void TestCorvanaTransportSteuernProcess::heldAudioPauseKeyWhateverTheRepeatSends()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, repeats);
+    QFETCH(bool, heldASecond);
+    rig = std::make_unique<ControllerRig>();
+    startVentilation();
+    unlockKeys();
+    const int before = rig->value(Set::ALARM_MUTE);
+    const QTimer &hold = controller()->getAlarmMenuTimer();
+    MenuSet &menus = controller()->getMenuSet();
+
+    sendKey(QEvent::KeyPress, Qt::Key_F4);
+    QCOMPARE(rig->value(Set::ALARM_MUTE), 1 - before);
+    for (int i = 0; i < repeats; ++i) {
+        if (kind == QLatin1String("flagged pairs")) {
+            sendKey(QEvent::KeyRelease, Qt::Key_F4, true);
+            sendKey(QEvent::KeyPress, Qt::Key_F4, true);
+        } else if (kind == QLatin1String("flagged presses")) {
+            sendKey(QEvent::KeyPress, Qt::Key_F4, true);
+        } else {
+            sendKey(QEvent::KeyRelease, Qt::Key_F4);
+            sendKey(QEvent::KeyPress, Qt::Key_F4);
+        }
+        QCOMPARE(rig->value(Set::ALARM_MUTE), 1 - before);
+        QVERIFY(hold.isActive());
+    }
+    if (heldASecond) {
+        // The hold's single shot.
+        controller()->openAlarmMenu();
+        QCOMPARE(menus.getOpenMenuId(), int(MenuSet::MENU_ALARMGRENZEN));
+    }
+    sendKey(QEvent::KeyRelease, Qt::Key_F4);
+    letGoOfTheAudioPauseKey();
+    QVERIFY(!hold.isActive());
+    // A short press toggles the pause; a held key toggles it back as the alarm menu opens.
+    QCOMPARE(rig->value(Set::ALARM_MUTE), heldASecond ? before : 1 - before);
+    QCOMPARE(io().muteLed.last(), rig->value(Set::ALARM_MUTE) != 0);
+    QCOMPARE(menus.isAnyMenuOpen(), heldASecond);
+    QVERIFY(!controller()->getScreenshot()->armed);
+
+    // The next press is a press again.
+    sendKey(QEvent::KeyPress, Qt::Key_F4);
+    QCOMPARE(rig->value(Set::ALARM_MUTE), heldASecond ? 1 - before : before);
+    QVERIFY(!io().hasFailure());
 }
 
 void TestCorvanaTransportSteuernProcess::menuKeyOpensAndClosesTheMainMenu()
@@ -1835,6 +1920,7 @@ void TestCorvanaTransportSteuernProcess::screenshotChordLeavesTheAudioPause()
     QVERIFY(!controller()->getMenuSet().isAnyMenuOpen());
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_F4, Qt::NoModifier);
     QCoreApplication::sendEvent(rig->view.get(), &release);
+    letGoOfTheAudioPauseKey();
     QVERIFY(!controller()->getScreenshot()->armed);
     controller()->getScreenshot()->wait();
     QCoreApplication::processEvents();
