@@ -123,7 +123,6 @@ public:
     // The start menu shows the values of a chosen mode (its soft keys: start ventilation,
     // alarm limits, back) rather than its patient page.
     void setStartMenuModeChosen(bool chosen) { startMenuModeChosen = chosen; }
-    bool isStartMenuModeChosen() const { return startMenuModeChosen; }
     void setFunktionskontrolleStatus(const FktStatus &status);
     void updateLanguageFromRepository();
     void layoutMenus();
