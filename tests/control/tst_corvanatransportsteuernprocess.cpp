@@ -1244,9 +1244,10 @@ void TestCorvanaTransportSteuernProcess::emergencyStandbyThenRecoveryResumesTheL
     io().emitCommand(IoManager::RECOVER_FROM_STANDBY_COMMAND);
     QCOMPARE(io().countLines(QString(), LOG_LEVEL_FATAL), 0);
     QVERIFY(!io().hasFailure());
-    QCOMPARE(io().countLines(QStringLiteral("re-starting with last patient after emergency-poweroff"),
-                             LOG_LEVEL_INFO),
-             1);
+    QCOMPARE(
+        io().countLines(QStringLiteral("re-starting with last patient after emergency-poweroff"),
+                        LOG_LEVEL_INFO),
+        1);
     QCOMPARE(errorNumbers(io()), QList<int>({Process::ERROR_POWERFAIL, Process::ERROR_WARM_START}));
     // The start menu of the restart, its count-down running; a check in progress ended silently.
     QVERIFY(!c->isFunktionsKontrolleActive());

@@ -280,12 +280,12 @@ void TestMenuSet::walkByKeys_data()
         << P << "fk close" << -1 << "none" << -1 << "MENU,STARTMENU"
         << "funktionsKontrolleDone";
     // Whatever menu closes, the soft keys are those of the start menu's state.
-    QTest::newRow("start menu: the language menu closed") << P << "L Return" << -1 << "none" << -1
-                                                          << "MENU,STARTMENU"
-                                                          << "";
-    QTest::newRow("mode chosen: the language menu closed") << C << "L Return" << -1 << "none"
-                                                           << -1 << "MENU,AFTER_FK"
-                                                           << "";
+    QTest::newRow("start menu: the language menu closed")
+        << P << "L Return" << -1 << "none" << -1 << "MENU,STARTMENU"
+        << "";
+    QTest::newRow("mode chosen: the language menu closed")
+        << C << "L Return" << -1 << "none" << -1 << "MENU,AFTER_FK"
+        << "";
     QTest::newRow("reopened mode menu closed: the patient page's keys")
         << C << "Return close" << -1 << "none" << -1 << "MENU,STARTMENU"
         << "";

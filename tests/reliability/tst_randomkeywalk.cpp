@@ -38,11 +38,11 @@ struct WeightedKey
     int weight;
 };
 const WeightedKey DEVICE_KEYS[] = {
-    {Qt::Key_M, 6},   {Qt::Key_Tab, 6}, {Qt::Key_Return, 8}, {Qt::Key_N, 8},  {Qt::Key_Up, 8},
-    {Qt::Key_Down, 8}, {Qt::Key_1, 2},  {Qt::Key_2, 2},      {Qt::Key_3, 2},  {Qt::Key_4, 2},
-    {Qt::Key_5, 1},   {Qt::Key_6, 1},   {Qt::Key_7, 2},      {Qt::Key_8, 2},  {Qt::Key_F11, 2},
-    {Qt::Key_F10, 2}, {Qt::Key_E, 2},   {Qt::Key_F2, 4},     {Qt::Key_F3, 2}, {Qt::Key_F5, 1},
-    {Qt::Key_F4, 2},  {Qt::Key_L, 1},
+    {Qt::Key_M, 6},    {Qt::Key_Tab, 6}, {Qt::Key_Return, 8}, {Qt::Key_N, 8},  {Qt::Key_Up, 8},
+    {Qt::Key_Down, 8}, {Qt::Key_1, 2},   {Qt::Key_2, 2},      {Qt::Key_3, 2},  {Qt::Key_4, 2},
+    {Qt::Key_5, 1},    {Qt::Key_6, 1},   {Qt::Key_7, 2},      {Qt::Key_8, 2},  {Qt::Key_F11, 2},
+    {Qt::Key_F10, 2},  {Qt::Key_E, 2},   {Qt::Key_F2, 4},     {Qt::Key_F3, 2}, {Qt::Key_F5, 1},
+    {Qt::Key_F4, 2},   {Qt::Key_L, 1},
 };
 
 // Tickers the rig does not run by itself; the walk lets them expire now and then.
@@ -170,7 +170,8 @@ void TestRandomKeyWalk::platformCommand()
     else if (afterEmergency)
         command = draw(3) == 0 ? IoManager::GOTO_STANDBY : IoManager::RECOVER_FROM_STANDBY_COMMAND;
     else
-        command = draw(2) == 0 ? IoManager::GOTO_STANDBY : IoManager::EMERGENCY_GOTO_STANDBY_COMMAND;
+        command
+            = draw(2) == 0 ? IoManager::GOTO_STANDBY : IoManager::EMERGENCY_GOTO_STANDBY_COMMAND;
     note(QStringLiteral("platform command %1").arg(int(command)));
     rig->device.io.emitCommand(command);
     switch (command) {
@@ -270,9 +271,10 @@ void TestRandomKeyWalk::walkLeavesNoFailure()
         emergencyWindow += c->getTicker(Process::NOTFALLTASTEN_TICKER)->isActive() ? 1 : 0;
 
         const QString failed = failure();
-        QVERIFY2(failed.isEmpty(), qPrintable(QStringLiteral("step %1: %2\nafter: %3")
-                                                  .arg(step)
-                                                  .arg(failed, history.join(QStringLiteral(", ")))));
+        QVERIFY2(failed.isEmpty(),
+                 qPrintable(QStringLiteral("step %1: %2\nafter: %3")
+                                .arg(step)
+                                .arg(failed, history.join(QStringLiteral(", ")))));
     }
     QVERIFY(!controller()->isFailed());
     // The walk went through the device's states.

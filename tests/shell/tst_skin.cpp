@@ -5,8 +5,8 @@
 #include "datapool/datenpool.h"
 #include "datapool/einstellparameterset.h"
 #include "datapool/integereinstellparameter.h"
-#include "display/ticker.h"
 #include "display/corvanatransportsteuernview.h"
+#include "display/ticker.h"
 #include "platform/simiomanager.h"
 #include "servicemode/cservicemode.h"
 #include "shell/skin.h"
@@ -744,7 +744,8 @@ void TestSkin::shiftedEmergencyKeyTwiceStartsAnAdult()
     QCOMPARE(controller->getStartMenuActive(), 1);
 
     QTest::keyClick(view, Qt::Key_E, Qt::ShiftModifier);
-    QVERIFY(controller->getTicker(CorvanaTransportSteuernProcess::NOTFALLTASTEN_TICKER)->isActive());
+    QVERIFY(
+        controller->getTicker(CorvanaTransportSteuernProcess::NOTFALLTASTEN_TICKER)->isActive());
     QTest::keyClick(view, Qt::Key_E, Qt::ShiftModifier);
     QCOMPARE(controller->getStartMenuActive(), 0);
     QCOMPARE(global::datenpool->getEPByID(EinstellParameterSet::PATIENT)->value(),
