@@ -134,6 +134,10 @@ CorvanaTransportSteuernProcess::CorvanaTransportSteuernProcess(CorvanaTransportS
     alarmMenuTimer.setSingleShot(true);
     VASSERT(connect(&alarmMenuTimer, &QTimer::timeout, this,
                     &CorvanaTransportSteuernProcess::openAlarmMenu, Qt::DirectConnection));
+    audioPauseReleaseTimer.setSingleShot(true);
+    audioPauseReleaseTimer.setInterval(KEY_REPEAT_PAIR_MS);
+    VASSERT(connect(&audioPauseReleaseTimer, &QTimer::timeout, this,
+                    &CorvanaTransportSteuernProcess::releaseAudioPauseKey, Qt::DirectConnection));
 
     // 5. The mission recording.
     if (alarmManager)
@@ -242,13 +246,35 @@ bool CorvanaTransportSteuernProcess::eventFilter(QObject *, QEvent *event)
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return false;
     const auto *keyEvent = static_cast<QKeyEvent *>(event);
+    const int key = keyEvent->key();
     // A held key repeats as release/press pairs; the audio-pause hold is timed, so its
-    // repeats would end the hold and toggle the pause again.
-    if (keyEvent->isAutoRepeat() && keyEvent->key() == Qt::Key_F4)
-        return true;
+    // repeats would end the hold and toggle the pause again. Flagged repeats are dropped; a
+    // release waits a moment, because some window systems send the pairs unflagged.
+    if (key == Qt::Key_F4) {
+        if (keyEvent->isAutoRepeat())
+            return true;
+        if (event->type() == QEvent::KeyRelease) {
+            audioPauseReleaseTimer.start();
+            return true;
+        }
+        if (audioPauseReleaseTimer.isActive()) {
+            audioPauseReleaseTimer.stop();
+            return true;
+        }
+        return keypressEvent(key);
+    }
+    // Another key: the audio-pause key was let go before it.
+    if (audioPauseReleaseTimer.isActive())
+        releaseAudioPauseKey();
     if (event->type() == QEvent::KeyPress)
-        return keypressEvent(keyEvent->key());
-    return handleKeyRelease(keyEvent->key());
+        return keypressEvent(key);
+    return handleKeyRelease(key);
+}
+
+void CorvanaTransportSteuernProcess::releaseAudioPauseKey()
+{
+    audioPauseReleaseTimer.stop();
+    handleKeyRelease(Qt::Key_F4);
 }
 
 // --- Keys -------------------------------------------------------------------------------
@@ -384,6 +410,7 @@ void CorvanaTransportSteuernProcess::handleDeviceKey(int key)
     case Qt::Key_Return:
         if (startMenuActive == 2) {
             startMenuActive = 1;
+            menuSet.setStartMenuModeChosen(false);
             if (view)
                 view->hideEncoderFields();
             menuSet.reopenStartModusMenu();
@@ -575,7 +602,8 @@ void CorvanaTransportSteuernProcess::startNotfalltastenPressedTwiceTimer(int key
                 || closed == MenuSet::MENU_FILTERCHANGE))
             view->setSkBelegung(View::SK_STARTMENU);
     }
-    if (encoderPreview.isActive())
+    // A redraw still due from the preview's stop would hide the confirm field again.
+    if (encoderPreview.isUpdatePending())
         encoderPreview.update();
     if (view)
         view->showEncoderBestaetigung(true, true);
@@ -1139,6 +1167,9 @@ void CorvanaTransportSteuernProcess::enterStartMenu(START_MENU_TYPE enterType)
         curveTicker->start();
         if (BluetoothAdapter *bluetooth = io->getBluetoothAdapter())
             bluetooth->setStandby(false);
+        // A link that an emergency standby kept stopped is dropped: it starts afresh.
+        if (enterType == STARTMENU_RECOVER_FROM_STANDBY)
+            datenReduzieren->stopXC(false);
         datenReduzieren->startXC();
         if (valueOf(Set::CO2_PUMP_ON) != 0 && valueOf(Set::CO2Module) != 0)
             datenReduzieren->startCO2Pump();
@@ -1154,10 +1185,13 @@ void CorvanaTransportSteuernProcess::enterStartMenu(START_MENU_TYPE enterType)
     }
 
     io->setDeviceActive(true);
-    if (emergencyPowerOffRestart)
+    // Only a start resumes after an emergency standby: a function check ending in between
+    // leaves the restart to the recovery.
+    if (starting && emergencyPowerOffRestart)
         VLOG_INFO("re-starting with last patient after emergency-poweroff");
     startMenuCountDown.start(START_MENU_COUNTDOWN_MS);
-    emergencyPowerOffRestart = false;
+    if (starting)
+        emergencyPowerOffRestart = false;
 }
 
 void CorvanaTransportSteuernProcess::leaveStartMenu(bool continueLastMission)
@@ -1248,6 +1282,7 @@ void CorvanaTransportSteuernProcess::setBeatmungsModus(int mode)
         if (view)
             view->showMessfelder(false);
         startMenuActive = 2;
+        menuSet.setStartMenuModeChosen(true);
     } else {
         applyBeatmungsModus(mode, false, group);
     }
@@ -1450,6 +1485,9 @@ void CorvanaTransportSteuernProcess::socketServerEvent(IoManager::Command comman
             global::ioManager->startLogging();
         VLOG_INFO("RECOVER_FROM_STANDBY_COMMAND");
         standby = false;
+        // A function check cut short by an emergency standby ends without a result.
+        if (funktionsKontrolleActive)
+            leaveFunktionsKontrolle(false, true);
         enterStartMenu(STARTMENU_RECOVER_FROM_STANDBY);
         alarmMenuTimer.stop();
         break;

@@ -66,6 +66,9 @@ public:
     static constexpr qint64 START_MENU_COUNTDOWN_MS = 20000;
     static constexpr qint64 KEY_LOCK_MS = 750;
     static constexpr int ALARM_MENU_HOLD_MS = 1000;
+    // A release of the audio-pause key waits this long for a press that makes it one of the
+    // release/press pairs of a held key that arrive without their auto-repeat flag.
+    static constexpr int KEY_REPEAT_PAIR_MS = 40;
 
     // Alarm ticks after a start: the start-up sound at the 20th, the volume at the 29th,
     // alarm display from the 31st.
@@ -155,6 +158,8 @@ public:
     const CountDown &getKeyLockCountDown() const { return keyLockCountDown; }
     // Runs while the audio-pause key is held; its timeout opens the alarm menu.
     const QTimer &getAlarmMenuTimer() const { return alarmMenuTimer; }
+    // Runs while a release of the audio-pause key waits for the press of a repeat pair.
+    const QTimer &getAudioPauseReleaseTimer() const { return audioPauseReleaseTimer; }
     AlarmManager *getAlarmManager() const { return alarmManager.get(); }
     MenuSet &getMenuSet() { return menuSet; }
     EncoderPreview &getEncoderPreview() { return encoderPreview; }
@@ -180,6 +185,8 @@ public slots:
     void handleGasType();
 
     void openAlarmMenu();
+    // The waiting release of the audio-pause key was the key really let go.
+    void releaseAudioPauseKey();
     void restartMenuTimer();
     void audioVolumeChanged(int id, int value);
     void handleAlarmLedBrightnessChanged(int id, int value);
@@ -234,6 +241,7 @@ private:
     CountDown startMenuCountDown;
     CountDown keyLockCountDown;
     QTimer alarmMenuTimer;
+    QTimer audioPauseReleaseTimer;
     EncoderPreview encoderPreview;
     Mission *mission = nullptr;
     std::unique_ptr<Screenshot> screenshot;

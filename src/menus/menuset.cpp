@@ -401,7 +401,10 @@ void MenuSet::showMenu(int id, int item)
     AdvancedMenu *right = menu->getRightMenu();
     if (!VASSERT(right))
         return;
-    if (item >= 1) {
+    // The right half edits the setting of its line: on a row without one the keys stay left.
+    const bool rowHasSetting = item >= 1 && std::size_t(item) < right->getItemCount()
+        && right->getItem(std::size_t(item))->getParameterID() >= 0;
+    if (rowHasSetting) {
         // The focus starts in the right half on that line. A pair opened on a value has no
         // parent and goes on with the next value; otherwise a confirm returns to the left.
         right->setParentMenuId(menu->getParentMenuId() == -1 ? -1 : id);
@@ -435,12 +438,13 @@ void MenuSet::closeAllMenus()
 
 void MenuSet::menuClosed(int id)
 {
+    // Whatever menu closed, the start menu's soft keys are those of its current state.
     if (!startMenuActive)
         emit changeSkBelegung(SK::SK_BEATMUNG);
-    else if (id == MENU_NEUER_PATIENT || id == MENU_FUNKTIONSKONTROLLE)
-        emit changeSkBelegung(SK::SK_STARTMENU);
-    else
+    else if (startMenuModeChosen)
         emit changeSkBelegung(SK::SK_STARTMENU_AFTER_FUNKTIONSKONTROLLE);
+    else
+        emit changeSkBelegung(SK::SK_STARTMENU);
     if (id == MENU_FK_ZUSAMMENFASSUNG)
         emit funktionsKontrolleDone();
 }
@@ -573,16 +577,7 @@ void MenuSet::setFunktionskontrolleStatus(const FktStatus &status)
     if (!names)
         return;
 
-    AtomCustomMenuItem *filter = summary->getItem(FktMenu::Filter);
-    if (isOpModeSettingSet(OpModeSettings::HYGIENE_FILTER)) {
-        filter->setLabel(MenuHandler::getHygPercentString());
-    } else if (VASSERT(global::datenpool) && VASSERT(global::ioManager)) {
-        const qint64 now = global::ioManager->getDateTime().toSecsSinceEpoch();
-        const qint64 days = (global::datenpool->filterChangeTime - now) / 86400;
-        filter->setArguments(QStringList(QString::number(days)));
-    }
-    summary->layoutItems();
-    summary->updatePosition();
+    showFilterLine();
 
     const auto pictureFor = [this](int result) -> const QPixmap * {
         if (result == FKT_PASSED)
@@ -603,12 +598,31 @@ void MenuSet::setFunktionskontrolleStatus(const FktStatus &status)
     pictures->update();
 }
 
+void MenuSet::showFilterLine()
+{
+    AdvancedMenu *summary = getMenu(MENU_FK_ZUSAMMENFASSUNG);
+    if (!summary || std::size_t(FktMenu::Filter) >= summary->getItemCount())
+        return;
+    AtomCustomMenuItem *filter = summary->getItem(FktMenu::Filter);
+    if (isOpModeSettingSet(OpModeSettings::HYGIENE_FILTER)) {
+        filter->setLabel(MenuHandler::getHygPercentString());
+    } else if (VASSERT(global::datenpool) && VASSERT(global::ioManager)) {
+        const qint64 now = global::ioManager->getDateTime().toSecsSinceEpoch();
+        const qint64 days = (global::datenpool->filterChangeTime - now) / 86400;
+        filter->setArguments(QStringList(QString::number(days)));
+    }
+    summary->layoutItems();
+    summary->updatePosition();
+}
+
 void MenuSet::updateLanguageFromRepository()
 {
     for (auto &entry : menuMap) {
         if (entry.second)
             entry.second->updateLanguageFromRepository();
     }
+    // The re-read label of the filter line holds the placeholder of its days again.
+    showFilterLine();
     layoutMenus();
     if (anyMenuOpen) {
         if (AdvancedMenu *menu = getMenu(openMenuId))

@@ -113,8 +113,16 @@ public:
     void closeAllMenus();
     // Back from the start menu's mode menu leads to the patient menu.
     void reopenStartModusMenu();
-    void setStartMenuActive(bool active) { startMenuActive = active; }
+    // The start menu begins on its patient page, without a chosen mode.
+    void setStartMenuActive(bool active)
+    {
+        startMenuActive = active;
+        startMenuModeChosen = false;
+    }
     bool isStartMenuActive() const { return startMenuActive; }
+    // The start menu shows the values of a chosen mode (its soft keys: start ventilation,
+    // alarm limits, back) rather than its patient page.
+    void setStartMenuModeChosen(bool chosen) { startMenuModeChosen = chosen; }
     void setFunktionskontrolleStatus(const FktStatus &status);
     void updateLanguageFromRepository();
     void layoutMenus();
@@ -168,6 +176,9 @@ private:
     // The patient menu's refresh shows every patient line; the configuration hides one.
     void applyBodyLengthConfiguration();
     void menuClosed(int id);
+    // The function-check summary's filter line: days until the change, or the hygiene
+    // filter's remaining life.
+    void showFilterLine();
     void setMenuItemVisible(int menuId, const QString &name, bool visible);
 
     // Owned; guarded because the view deletes its children when it goes first.
@@ -175,6 +186,7 @@ private:
     CorvanaTransportSteuernView *view;
     MenuHandler handler;
     bool startMenuActive = false;
+    bool startMenuModeChosen = false;
     QPixmap testOkP;
     QPixmap testFailedP;
     QPixmap testUnknownP;

@@ -95,6 +95,9 @@ Skin::Skin(const QString &skinFile, const StartOptions &options)
     operatorModeBox.setFocusPolicy(Qt::NoFocus);
     VASSERT(connect(&operatorModeBox, &QCheckBox::stateChanged, this, &Skin::checkStateChanged));
 
+    // Ahead of every filter of the device widget (menus, key test, controller).
+    QCoreApplication::instance()->installEventFilter(this);
+
     powerOn(true);
 }
 
@@ -216,6 +219,9 @@ void Skin::switchOff()
     delete old;
 
     global_free();
+    // Nothing of a switched-off device is lit.
+    platform.setMuteLed(false);
+    platform.setAlarmLed(false);
 }
 
 void Skin::whenIdle(std::function<void()> action)
@@ -260,6 +266,38 @@ void Skin::checkStateChanged(int state)
         powerOn(false);
         powerOn(true);
     }
+}
+
+bool Skin::isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Skin::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return QWidget::eventFilter(watched, event);
+    const auto *target = qobject_cast<QWidget *>(watched);
+    const bool toDevice = device && target && (target == device || device->isAncestorOf(target));
+    // A modifier alone would end what a device key began, such as the emergency keys' window
+    // when "E" is typed with Shift.
+    if (toDevice && isModifierKey(static_cast<QKeyEvent *>(event)->key()))
+        return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void Skin::mousePressEvent(QMouseEvent *event)

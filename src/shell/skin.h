@@ -44,6 +44,10 @@ public:
 
     // The language code for a locale name: upper case, underscores as hyphens ("de_AT" ->
     // "DE-AT").
+    // Shift, Ctrl, Alt, Meta, Caps Lock and their kin: pressed or released alone they are no
+    // device key, and the key typed with them is the same key as without.
+    static bool isModifierKey(int key);
+
     // A device without stored data speaks the system's language, or one of its family.
     static void chooseSystemLanguage(DatenPool *pool, const QString &localeName);
     static QString languageCodeOfLocale(const QString &localeName);
@@ -69,6 +73,8 @@ public slots:
     void checkStateChanged(int state);
 
 protected:
+    // Typed keys pass here before they reach the device widget or any of its filters.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

@@ -143,6 +143,8 @@ private slots:
 
     void standbyAndRecovery();
     void emergencyStandbyThenStandby();
+    void emergencyStandbyThenRecoveryResumesTheLastPatient_data();
+    void emergencyStandbyThenRecoveryResumesTheLastPatient();
     void unknownPlatformCommand();
     void bluetoothModuleSleepsInStandby();
 
@@ -150,6 +152,8 @@ private slots:
     void audioVideoSettings();
     void volumeZeroKeepsTheAudioPause();
     void languageChangeShowsTheCountDownAgain();
+    void languageChosenInTheStartMenuBringsBackItsSoftKeys_data();
+    void languageChosenInTheStartMenuBringsBackItsSoftKeys();
 
     void alarmLimitLinesColouredByTheirAlarm_data();
     void alarmLimitLinesColouredByTheirAlarm();
@@ -164,10 +168,14 @@ private slots:
     void emergencyKeyTwiceStartsInfantVentilation();
     void emergencyWindowEndsUnconfirmed();
     void emergencyKeyConfirmedByTheEncoderPress();
+    void confirmFieldStaysForTheWholeWindow_data();
+    void confirmFieldStaysForTheWholeWindow();
     void simulatorKeysRunStandbyAndRecovery();
     void simulatorKeyEmergencyStandby();
     void shortAudioPauseKeyFlipsThePause();
     void heldAudioPauseKeyKeepsThePause();
+    void heldAudioPauseKeyWhateverTheRepeatSends_data();
+    void heldAudioPauseKeyWhateverTheRepeatSends();
     void menuKeyOpensAndClosesTheMainMenu();
     void encoderKeysPreviewAndConfirmPeep();
     void screenshotChordLeavesTheAudioPause();
@@ -188,6 +196,9 @@ private:
     // From the command 0x35 to the XC's phase 10; then seven half-breaths of the leak test.
     void runXcCheck(int vte);
     void pressKey(int key);
+    void sendKey(QEvent::Type type, int key, bool autoRepeat = false);
+    // The wait of a released audio-pause key for a repeat's press runs out.
+    void letGoOfTheAudioPauseKey();
     // Past the key lock, with sensor data received.
     void unlockKeys();
 };
@@ -232,6 +243,19 @@ void TestCorvanaTransportSteuernProcess::pressKey(int key)
     QCoreApplication::sendEvent(rig->view.get(), &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
     QCoreApplication::sendEvent(rig->view.get(), &release);
+    letGoOfTheAudioPauseKey();
+}
+
+void TestCorvanaTransportSteuernProcess::sendKey(QEvent::Type type, int key, bool autoRepeat)
+{
+    QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
+    QCoreApplication::sendEvent(rig->view.get(), &event);
+}
+
+void TestCorvanaTransportSteuernProcess::letGoOfTheAudioPauseKey()
+{
+    if (controller()->getAudioPauseReleaseTimer().isActive())
+        controller()->releaseAudioPauseKey();
 }
 
 void TestCorvanaTransportSteuernProcess::unlockKeys()
@@ -1170,6 +1194,87 @@ void TestCorvanaTransportSteuernProcess::emergencyStandbyThenStandby()
     QVERIFY(!io().hasFailure());
 }
 
+void TestCorvanaTransportSteuernProcess::emergencyStandbyThenRecoveryResumesTheLastPatient_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::newRow("ventilating") << QStringLiteral("ventilating");
+    QTest::newRow("start menu") << QStringLiteral("start menu");
+    QTest::newRow("function check") << QStringLiteral("function check");
+    QTest::newRow("function check done in between")
+        << QStringLiteral("function check done in between");
+}
+
+void TestCorvanaTransportSteuernProcess::emergencyStandbyThenRecoveryResumesTheLastPatient()
+{
+    QFETCH(QString, from);
+    rig = std::make_unique<ControllerRig>();
+    Process *c = controller();
+    int ventilationStarts = 0;
+    if (from == QLatin1String("ventilating")) {
+        startVentilation();
+        ventilationStarts = 1;
+    } else if (from == QLatin1String("function check")) {
+        c->stopStartMenuCountDown();
+        c->enterFunktionsKontrolle();
+        QVERIFY(c->isFunktionsKontrolleActive());
+    }
+    rig->run(200);
+    io().clearRecords();
+
+    io().emitCommand(IoManager::EMERGENCY_GOTO_STANDBY_COMMAND);
+    rig->run(200);
+    if (from == QLatin1String("function check done in between")) {
+        c->stopStartMenuCountDown();
+        c->enterFunktionsKontrolle();
+        runXcCheck(480);
+        pressKey(Qt::Key_F2);
+        pressKey(Qt::Key_F2);
+        rig->tick(Process::CURVE_TICKER, 2);
+        QCOMPARE(c->getMenuSet().getOpenMenuId(), int(MenuSet::MENU_FK_ZUSAMMENFASSUNG));
+        pressKey(Qt::Key_Return);
+        QVERIFY(!c->getMenuSet().isAnyMenuOpen());
+        // The end of the check is no restart: that is still the recovery's.
+        QVERIFY(c->isEmergencyPowerOffRestart());
+        QCOMPARE(io().countLines(QStringLiteral("re-starting with last patient")), 0);
+        // A menu left open meets the recovery.
+        unlockKeys();
+        pressKey(Qt::Key_Return);
+        QCOMPARE(c->getMenuSet().getOpenMenuId(), int(MenuSet::MENU_FUNKTIONSKONTROLLE));
+    }
+    io().emitCommand(IoManager::RECOVER_FROM_STANDBY_COMMAND);
+    QCOMPARE(io().countLines(QString(), LOG_LEVEL_FATAL), 0);
+    QVERIFY(!io().hasFailure());
+    QCOMPARE(
+        io().countLines(QStringLiteral("re-starting with last patient after emergency-poweroff"),
+                        LOG_LEVEL_INFO),
+        1);
+    QCOMPARE(errorNumbers(io()), QList<int>({Process::ERROR_POWERFAIL, Process::ERROR_WARM_START}));
+    // The start menu of the restart, its count-down running; a check in progress ended silently.
+    QVERIFY(!c->isFunktionsKontrolleActive());
+    QVERIFY(!c->isEmergencyPowerOffRestart());
+    QCOMPARE(c->getStartMenuActive(), 1);
+    QVERIFY(c->getStartMenuCountDown().isRunning());
+    QCOMPARE(rig->view->getSkBelegung(), View::SK_STARTMENU);
+    QVERIFY(!c->getMenuSet().isAnyMenuOpen());
+
+    // The link runs again: the board's data arrives and the keys work.
+    QVERIFY(io().getSensors());
+    rig->run(int(Process::KEY_LOCK_MS));
+    QVERIFY(rig->device.datenpool->getDatenReduzieren()->isDataReceived());
+
+    // The count-down runs out: the last patient is ventilated again.
+    rig->expireStartMenu();
+    rig->run(500);
+    QCOMPARE(c->getStartMenuActive(), 0);
+    QCOMPARE(rig->board.commands().count(Process::CMD_START_VENTILATION), ventilationStarts + 1);
+    QVERIFY(c->getMission()->getFileManager().isRecording());
+    QCOMPARE(c->getMission()->getFileManager().getMissions().size(), 1);
+    QVERIFY(!c->isFailed());
+    QVERIFY(!io().hasFailure());
+    QCOMPARE(io().deviceFailures, 0);
+    QCOMPARE(io().countLines(QString(), LOG_LEVEL_FATAL), 0);
+}
+
 void TestCorvanaTransportSteuernProcess::unknownPlatformCommand()
 {
     rig = std::make_unique<ControllerRig>();
@@ -1254,6 +1359,60 @@ void TestCorvanaTransportSteuernProcess::languageChangeShowsTheCountDownAgain()
     QVERIFY2(german.chopped(5) != english, qPrintable(english));
     // The menus follow.
     QVERIFY(controller()->getMenuSet().getMenu(MenuSet::MENU_MAIN)->getTitle() != englishTitle);
+    QVERIFY(!io().hasFailure());
+}
+
+void TestCorvanaTransportSteuernProcess::languageChosenInTheStartMenuBringsBackItsSoftKeys_data()
+{
+    QTest::addColumn<bool>("modeChosen");
+    QTest::addColumn<int>("softKeys");
+    QTest::newRow("patient page: last patient, new patient, function check")
+        << false << int(View::SK_STARTMENU);
+    QTest::newRow("mode chosen: start ventilation, alarm limits, back")
+        << true << int(View::SK_STARTMENU_AFTER_FUNKTIONSKONTROLLE);
+}
+
+void TestCorvanaTransportSteuernProcess::languageChosenInTheStartMenuBringsBackItsSoftKeys()
+{
+    QFETCH(bool, modeChosen);
+    QFETCH(int, softKeys);
+    rig = std::make_unique<ControllerRig>();
+    unlockKeys();
+    Process *c = controller();
+    MenuSet &menus = c->getMenuSet();
+    if (modeChosen) {
+        c->setBeatmungsModus(Modus::IPPV);
+        QCOMPARE(c->getStartMenuActive(), 2);
+    }
+    const QString english = countDownText(*rig->view);
+
+    pressKey(Qt::Key_L);
+    QCOMPARE(menus.getOpenMenuId(), int(MenuSet::MENU_SPRACHE));
+    QCOMPARE(rig->view->getSkBelegung(), View::SK_MENU);
+    AdvancedMenu *languages = menus.getMenu(MenuSet::MENU_SPRACHE);
+    languages->setSelectedItem(languages->getItemNoByName(QStringLiteral("DE-DE")));
+    pressKey(Qt::Key_Return);
+    QCOMPARE(rig->device.datenpool->getActiveLanguage(), QStringLiteral("DE-DE"));
+    QVERIFY(!menus.isAnyMenuOpen());
+
+    // The soft keys of the state the start menu is in, and the keys act as they say.
+    QCOMPARE(c->getStartMenuActive(), modeChosen ? 2 : 1);
+    QCOMPARE(int(rig->view->getSkBelegung()), softKeys);
+    AtomDisplayUnit *firstKey
+        = rig->view->getSoftkeySets()->getDisplayUnitSet(unsigned(softKeys))->getDisplayUnitByID(0);
+    QVERIFY(!firstKey->isHidden());
+    if (!modeChosen) {
+        // The count-down still runs and shows its seconds in the new language.
+        QVERIFY(c->getStartMenuCountDown().isRunning());
+        rig->run(1000);
+        const QString german = countDownText(*rig->view);
+        const qint64 seconds = qRound(double(c->getStartMenuCountDown().remaining()) / 1000.0);
+        QVERIFY2(german.endsWith(QStringLiteral(" %1 s").arg(seconds)), qPrintable(german));
+        QVERIFY2(german.chopped(5) != english.chopped(5), qPrintable(german));
+    }
+    pressKey(Qt::Key_Tab);
+    QCOMPARE(menus.getOpenMenuId(),
+             int(modeChosen ? MenuSet::MENU_ALARMGRENZEN : MenuSet::MENU_NEUER_PATIENT));
     QVERIFY(!io().hasFailure());
 }
 
@@ -1488,6 +1647,54 @@ void TestCorvanaTransportSteuernProcess::emergencyKeyConfirmedByTheEncoderPress(
     QVERIFY(!io().hasFailure());
 }
 
+void TestCorvanaTransportSteuernProcess::confirmFieldStaysForTheWholeWindow_data()
+{
+    QTest::addColumn<bool>("ventilating");
+    QTest::addColumn<int>("encoderKey");
+    QTest::addColumn<int>("key");
+    QTest::newRow("start menu, infant") << false << 0 << int(Qt::Key_F11);
+    QTest::newRow("ventilating, adult") << true << 0 << int(Qt::Key_E);
+    QTest::newRow("ventilating, child, after an encoder turn")
+        << true << int(Qt::Key_2) << int(Qt::Key_F10);
+}
+
+void TestCorvanaTransportSteuernProcess::confirmFieldStaysForTheWholeWindow()
+{
+    QFETCH(bool, ventilating);
+    QFETCH(int, encoderKey);
+    QFETCH(int, key);
+    rig = std::make_unique<ControllerRig>();
+    if (ventilating)
+        startVentilation();
+    unlockKeys();
+    EncoderPreview &preview = controller()->getEncoderPreview();
+    const auto redrawDue = [&preview] {
+        // The preview's 50-ms redraw, as its ticker would run it.
+        if (preview.isUpdatePending())
+            preview.update();
+    };
+    if (encoderKey != 0) {
+        pressKey(encoderKey);
+        redrawDue();
+        QVERIFY(preview.isActive());
+    }
+    AtomDisplayUnit *confirm = rig->view->getFixedFields()->getDisplayUnitByID(View::FIELD_CONFIRM);
+    pressKey(key);
+    QVERIFY(controller()->getTicker(Process::NOTFALLTASTEN_TICKER)->isActive());
+    QVERIFY(!confirm->isHidden());
+    redrawDue();
+    rig->run(1000);
+    redrawDue();
+    QVERIFY(!confirm->isHidden());
+    QVERIFY(confirm->isFlashing());
+
+    // The window ends after 5 s: the field goes with it.
+    io().advanceMs(Process::NOTFALLTASTEN_INTERVAL_MS);
+    rig->tick(Process::NOTFALLTASTEN_TICKER);
+    QVERIFY(confirm->isHidden());
+    QVERIFY(!io().hasFailure());
+}
+
 void TestCorvanaTransportSteuernProcess::simulatorKeysRunStandbyAndRecovery()
 {
     rig = std::make_unique<ControllerRig>();
@@ -1577,7 +1784,74 @@ void TestCorvanaTransportSteuernProcess::heldAudioPauseKeyKeepsThePause()
     QCOMPARE(rig->value(Set::ALARM_MUTE), 1);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_F4, Qt::NoModifier);
     QCoreApplication::sendEvent(rig->view.get(), &release);
+    letGoOfTheAudioPauseKey();
     QCOMPARE(rig->value(Set::ALARM_MUTE), 1);
+    QVERIFY(!controller()->getAlarmMenuTimer().isActive());
+}
+
+// kind: what a held key repeats as, the way Qt hands it on under X: release/press pairs
+// flagged as auto-repeat, flagged presses alone (a server with detectable auto-repeat), or
+// pairs arriving close together without the flag. A second's hold opens the alarm menu.
+void TestCorvanaTransportSteuernProcess::heldAudioPauseKeyWhateverTheRepeatSends_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("repeats");
+    QTest::addColumn<bool>("heldASecond");
+    for (const char *kind : {"flagged pairs", "flagged presses", "unflagged pairs"}) {
+        for (int repeats : {1, 6, 7}) {
+            for (bool held : {false, true}) {
+                QTest::addRow("%s, %d repeats%s", kind, repeats, held ? ", a second" : "")
+                    << QString::fromLatin1(kind) << repeats << held;
+            }
+        }
+    }
+}
+
+void TestCorvanaTransportSteuernProcess::heldAudioPauseKeyWhateverTheRepeatSends()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, repeats);
+    QFETCH(bool, heldASecond);
+    rig = std::make_unique<ControllerRig>();
+    startVentilation();
+    unlockKeys();
+    const int before = rig->value(Set::ALARM_MUTE);
+    const QTimer &hold = controller()->getAlarmMenuTimer();
+    MenuSet &menus = controller()->getMenuSet();
+
+    sendKey(QEvent::KeyPress, Qt::Key_F4);
+    QCOMPARE(rig->value(Set::ALARM_MUTE), 1 - before);
+    for (int i = 0; i < repeats; ++i) {
+        if (kind == QLatin1String("flagged pairs")) {
+            sendKey(QEvent::KeyRelease, Qt::Key_F4, true);
+            sendKey(QEvent::KeyPress, Qt::Key_F4, true);
+        } else if (kind == QLatin1String("flagged presses")) {
+            sendKey(QEvent::KeyPress, Qt::Key_F4, true);
+        } else {
+            sendKey(QEvent::KeyRelease, Qt::Key_F4);
+            sendKey(QEvent::KeyPress, Qt::Key_F4);
+        }
+        QCOMPARE(rig->value(Set::ALARM_MUTE), 1 - before);
+        QVERIFY(hold.isActive());
+    }
+    if (heldASecond) {
+        // The hold's single shot.
+        controller()->openAlarmMenu();
+        QCOMPARE(menus.getOpenMenuId(), int(MenuSet::MENU_ALARMGRENZEN));
+    }
+    sendKey(QEvent::KeyRelease, Qt::Key_F4);
+    letGoOfTheAudioPauseKey();
+    QVERIFY(!hold.isActive());
+    // A short press toggles the pause; a held key toggles it back as the alarm menu opens.
+    QCOMPARE(rig->value(Set::ALARM_MUTE), heldASecond ? before : 1 - before);
+    QCOMPARE(io().muteLed.last(), rig->value(Set::ALARM_MUTE) != 0);
+    QCOMPARE(menus.isAnyMenuOpen(), heldASecond);
+    QVERIFY(!controller()->getScreenshot()->armed);
+
+    // The next press is a press again.
+    sendKey(QEvent::KeyPress, Qt::Key_F4);
+    QCOMPARE(rig->value(Set::ALARM_MUTE), heldASecond ? 1 - before : before);
+    QVERIFY(!io().hasFailure());
 }
 
 void TestCorvanaTransportSteuernProcess::menuKeyOpensAndClosesTheMainMenu()
@@ -1647,6 +1921,7 @@ void TestCorvanaTransportSteuernProcess::screenshotChordLeavesTheAudioPause()
     QVERIFY(!controller()->getMenuSet().isAnyMenuOpen());
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_F4, Qt::NoModifier);
     QCoreApplication::sendEvent(rig->view.get(), &release);
+    letGoOfTheAudioPauseKey();
     QVERIFY(!controller()->getScreenshot()->armed);
     controller()->getScreenshot()->wait();
     QCoreApplication::processEvents();

@@ -85,6 +85,7 @@ private slots:
     void languageChangeToGerman();
     void activeLanguageAgainChangesNothing();
     void languageUpdateShowsTheOpenMenuAgain();
+    void everyDoubleMenuRowThroughALanguageChangeAndAKey();
     void everyReachableMenuOpensAndCloses();
     void everySubMenuLineOfTheTreeOpensItsMenu();
 
@@ -273,11 +274,24 @@ void TestMenuSet::walkByKeys_data()
     QTest::newRow("function-check summary opened") << P << "fk" << 26 << "left" << 8 << "MENU"
                                                    << "";
     QTest::newRow("function-check summary: OK ends the function check")
-        << P << "fk Return" << -1 << "none" << -1 << "MENU,AFTER_FK"
+        << P << "fk Return" << -1 << "none" << -1 << "MENU,STARTMENU"
         << "funktionsKontrolleDone";
     QTest::newRow("function-check summary closed on a time-out")
-        << P << "fk close" << -1 << "none" << -1 << "MENU,AFTER_FK"
+        << P << "fk close" << -1 << "none" << -1 << "MENU,STARTMENU"
         << "funktionsKontrolleDone";
+    // Whatever menu closes, the soft keys are those of the start menu's state.
+    QTest::newRow("start menu: the language menu closed")
+        << P << "L Return" << -1 << "none" << -1 << "MENU,STARTMENU"
+        << "";
+    QTest::newRow("mode chosen: the language menu closed")
+        << C << "L Return" << -1 << "none" << -1 << "MENU,AFTER_FK"
+        << "";
+    QTest::newRow("reopened mode menu closed: the patient page's keys")
+        << C << "Return close" << -1 << "none" << -1 << "MENU,STARTMENU"
+        << "";
+    QTest::newRow("mode chosen again after the reopened mode menu")
+        << C << "Return Down Down Down Down Down Return" << -1 << "none" << -1 << "MENU,AFTER_FK"
+        << "modusChange(2)";
 }
 
 void TestMenuSet::walkByKeys()
@@ -565,6 +579,15 @@ void TestMenuSet::filterLine()
     rig->setStartMenu(MenuSetRig::PATIENT_PAGE);
     rig->keys(QStringLiteral("fk"));
     QCOMPARE(paintedText(rig->line(MenuSet::MENU_FK_ZUSAMMENFASSUNG, "Filter_good")), text);
+
+    // A language change while the summary is shown keeps the line filled in.
+    QVERIFY(rig->device.datenpool->setActiveLanguage(QStringLiteral("EN-GB")));
+    QVERIFY(!paintedText(rig->line(MenuSet::MENU_FK_ZUSAMMENFASSUNG, "Filter_good"))
+                 .contains(QLatin1String("%1")));
+    QVERIFY(rig->device.datenpool->setActiveLanguage(QStringLiteral("DE-DE")));
+    QCOMPARE(paintedText(rig->line(MenuSet::MENU_FK_ZUSAMMENFASSUNG, "Filter_good")), text);
+    QCOMPARE(rig->menus->getOpenMenuId(), int(MenuSet::MENU_FK_ZUSAMMENFASSUNG));
+    QCOMPARE(rig->fatalEntries(), 0);
 }
 
 void TestMenuSet::filterReset_data()
@@ -772,6 +795,64 @@ void TestMenuSet::languageUpdateShowsTheOpenMenuAgain()
     QCOMPARE(rig->menus->getOpenMenuId(), int(MenuSet::MENU_ALARMGRENZEN));
     QCOMPARE(rig->focus(), QStringLiteral("left"));
     QCOMPARE(rig->fatalEntries(), 0);
+}
+
+// Every line of every double menu's left half, with the cursor on it and, where the line
+// leads into the right half, with the focus there: a language change shows the menu again,
+// the focus is on a line that has a setting (or in the left half), and the next device key
+// (each key in turn) reaches no assertion.
+void TestMenuSet::everyDoubleMenuRowThroughALanguageChangeAndAKey()
+{
+    rig = ventilating();
+    const QStringList keys = {"N", "Down", "M", "Return", "Tab", "Up"};
+    const QString languages[] = {QStringLiteral("DE-DE"), QStringLiteral("EN-GB")};
+    int walked = 0;
+    int rightHalf = 0;
+    for (int id : MENU_IDS) {
+        AdvancedMenu *left = rig->menu(id);
+        if (!left->isLeftMenu())
+            continue;
+        for (std::size_t row = 1; row < left->getItemCount(); ++row) {
+            const AtomCustomMenuItem *line = left->getItem(row);
+            for (bool entered : {false, true}) {
+                if (entered && line->getSubMenuId() != -4)
+                    continue;
+                const QString &key = keys[walked % keys.size()];
+                const QByteArray where = QStringLiteral("menu %1 line %2 (%3)%4, then %5")
+                                             .arg(id)
+                                             .arg(row)
+                                             .arg(line->getName(), entered ? ", entered" : "", key)
+                                             .toUtf8();
+                rig->menus->openMenuOnLeftLine(MenuSet::MENU_ENUM(id), int(row));
+                if (left->getActiveItem() != row) {
+                    // Not a line the cursor can stand on.
+                    rig->keys(QStringLiteral("close"));
+                    break;
+                }
+                if (entered)
+                    rig->keys(QStringLiteral("Return"));
+                QVERIFY(rig->device.datenpool->setActiveLanguage(languages[walked % 2]));
+                QVERIFY2(rig->menus->isAnyMenuOpen(), where);
+                const int open = rig->menus->getOpenMenuId();
+                AdvancedMenu *focused = rig->menu(open);
+                QCOMPARE(AtomCustomMenu::activeMenu, focused);
+                if (focused->isRightMenu()) {
+                    const AtomCustomMenuItem *value = focused->getItem(focused->getActiveItem());
+                    QVERIFY2(value && value->getParameterID() >= 0, where);
+                    ++rightHalf;
+                } else {
+                    QVERIFY2(open == id, where);
+                }
+                rig->key(key);
+                QVERIFY2(rig->fatalEntries() == 0, where + " " + rig->lastFatal().toUtf8());
+                rig->keys(QStringLiteral("close"));
+                ++walked;
+            }
+        }
+    }
+    // Every double menu has lines to walk; many of them lead to a value.
+    QVERIFY(walked > 80);
+    QVERIFY(rightHalf > 30);
 }
 
 void TestMenuSet::everyReachableMenuOpensAndCloses()

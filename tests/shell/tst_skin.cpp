@@ -1,7 +1,12 @@
 #include "app/globals.h"
+#include "control/corvanatransportsteuernprocess.h"
+#include "control/datenreduzieren.h"
 #include "control/link/sensorinterface.h"
 #include "datapool/datenpool.h"
+#include "datapool/einstellparameterset.h"
+#include "datapool/integereinstellparameter.h"
 #include "display/corvanatransportsteuernview.h"
+#include "display/ticker.h"
 #include "platform/simiomanager.h"
 #include "servicemode/cservicemode.h"
 #include "shell/skin.h"
@@ -146,6 +151,9 @@ private slots:
     void hoverCursor();
     void pressedAreaDrawnFromTheDownPicture();
     void ledFollowsTheMuteLed();
+    void ledDarkWhileOffAndAtTheNextStart();
+    void modifierKeysAreNoDeviceKeys();
+    void shiftedEmergencyKeyTwiceStartsAnAdult();
     void ledRectangleComesFromTheSkinFile();
     void operatorMenuBox();
     void operatorMenuSwitchesTheRunningDevice();
@@ -673,6 +681,79 @@ void TestSkin::ledFollowsTheMuteLed()
     global::ioManager->setMuteLed(false);
     image = skin.grab().toImage();
     QCOMPARE(QColor(image.pixel(1012, 220)), QColor(Qt::white));
+}
+
+void TestSkin::ledDarkWhileOffAndAtTheNextStart()
+{
+    Skin skin(SKIN_FILE);
+    auto *box = skin.findChild<QCheckBox *>();
+    QVERIFY(box);
+    const auto ledColour = [&skin] { return QColor(skin.grab().toImage().pixel(1012, 220)); };
+    // An audio pause lights the LED; switching off puts it out.
+    global::ioManager->setMuteLed(true);
+    QCOMPARE(ledColour(), QColor(Qt::yellow));
+    skin.powerOn(false);
+    QCOMPARE(ledColour(), QColor(Qt::white));
+
+    // The next start menu has no audio pause, and neither has the service mode.
+    skin.powerOn(true);
+    QCOMPARE(global::datenpool->getEPByID(EinstellParameterSet::ALARM_MUTE)->value(), 0);
+    QCOMPARE(ledColour(), QColor(Qt::white));
+    global::ioManager->setMuteLed(true);
+    box->setChecked(true);
+    QVERIFY(qobject_cast<CServiceMode *>(skin.deviceWidget()));
+    QCOMPARE(ledColour(), QColor(Qt::white));
+}
+
+void TestSkin::modifierKeysAreNoDeviceKeys()
+{
+    Skin skin(SKIN_FILE);
+    QWidget *device = skin.deviceWidget();
+    KeyRecorder recorder(device);
+    for (Qt::Key modifier : {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_AltGr,
+                             Qt::Key_Meta, Qt::Key_Super_L, Qt::Key_CapsLock}) {
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, modifier, Qt::NoModifier);
+            QCoreApplication::sendEvent(device, &event);
+        }
+    }
+    QVERIFY(recorder.keys.isEmpty());
+
+    // A letter typed with Shift is the same key as without.
+    QTest::keyClick(device, Qt::Key_E, Qt::ShiftModifier);
+    QTest::keyClick(device, Qt::Key_E);
+    QCOMPARE(recorder.keys.size(), 4);
+    for (const KeyRecord &record : recorder.keys)
+        QCOMPARE(record.key, int(Qt::Key_E));
+    QCOMPARE(recorder.keys.at(0).type, QEvent::KeyPress);
+    QCOMPARE(recorder.keys.at(1).type, QEvent::KeyRelease);
+
+    // Keys meant for the window itself are left alone.
+    KeyRecorder window(&skin);
+    QTest::keyClick(&skin, Qt::Key_Shift);
+    QCOMPARE(window.keys.size(), 2);
+}
+
+void TestSkin::shiftedEmergencyKeyTwiceStartsAnAdult()
+{
+    Skin skin(SKIN_FILE);
+    auto *view = qobject_cast<CorvanaTransportSteuernView *>(skin.deviceWidget());
+    QVERIFY(view);
+    CorvanaTransportSteuernProcess *controller = view->getController();
+    // The keys work once the key lock is over and the simulated board's data arrived.
+    QTRY_VERIFY_WITH_TIMEOUT(controller->getKeyLockCountDown().expired()
+                                 && global::datenpool->getDatenReduzieren()->isDataReceived(),
+                             2000);
+    QCOMPARE(controller->getStartMenuActive(), 1);
+
+    QTest::keyClick(view, Qt::Key_E, Qt::ShiftModifier);
+    QVERIFY(
+        controller->getTicker(CorvanaTransportSteuernProcess::NOTFALLTASTEN_TICKER)->isActive());
+    QTest::keyClick(view, Qt::Key_E, Qt::ShiftModifier);
+    QCOMPARE(controller->getStartMenuActive(), 0);
+    QCOMPARE(global::datenpool->getEPByID(EinstellParameterSet::PATIENT)->value(),
+             int(IntegerEinstellParameter::Erw));
+    QVERIFY(!global::ioManager->hasFailure());
 }
 
 void TestSkin::ledRectangleComesFromTheSkinFile()

@@ -44,7 +44,7 @@ MenuSetRig::MenuSetRig(const std::function<void()> &beforeMenus)
         // The choice becomes the pending mode; in the start menu its values are shown next.
         global::datenpool->getEPByID(Set::B_MODE)->setPreviewValue(mode);
         if (startMenuState != VENTILATING)
-            startMenuState = MODE_CHOSEN;
+            setStartMenu(MODE_CHOSEN);
     });
     connect(menus.get(), &MenuSet::activateBeatmungsModus, this, [this] {
         record(QStringLiteral("activateBeatmungsModus"));
@@ -82,6 +82,7 @@ void MenuSetRig::setStartMenu(StartMenu state)
 {
     startMenuState = state;
     menus->setStartMenuActive(state != VENTILATING);
+    menus->setStartMenuModeChosen(state == MODE_CHOSEN);
 }
 
 void MenuSetRig::keys(const QString &sequence)
@@ -142,7 +143,7 @@ bool MenuSetRig::controllerKey(int key)
         if (menuOpen)
             return true;
         if (startMenuState == MODE_CHOSEN) {
-            startMenuState = PATIENT_PAGE;
+            setStartMenu(PATIENT_PAGE);
             menus->reopenStartModusMenu();
         } else if (startMenuState == PATIENT_PAGE) {
             menus->openMenu(MenuSet::MENU_FUNKTIONSKONTROLLE, 0);
