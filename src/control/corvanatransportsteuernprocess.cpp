@@ -1521,6 +1521,9 @@ void CorvanaTransportSteuernProcess::updateLanguageFromRepository()
         view->updateLanguageFromRepository();
     if (buttonTest)
         buttonTest->updateLanguageFromRepository();
+    // The gas-type hint is a menu text; the 100 % oxygen hint over it has a fixed text.
+    if (!sauerstoff100Ticker || !sauerstoff100Ticker->isActive())
+        handleGasType();
     if (startMenuActive && startMenuCountDown.isRunning() && view)
         view->displayStartMenuTimeout(roundToInt(float(startMenuCountDown.remaining()) / 1000.0f));
     refreshMeasuredValues();

@@ -21,6 +21,10 @@ const QString SCREENSHOT_KEY = QStringLiteral("HK0");
 constexpr int COLOUR_WHITE = 0;
 constexpr int COLOUR_BLACK = 1;
 
+// Room above the description's first line for the marks over Thai letters, which reach above
+// the font's ascent.
+constexpr int DESCRIPTION_TOP_ROOM = 3;
+
 // One coordinate of a rect element: decimal, within 0..limit.
 bool coordinate(const QDomElement &rect, const char *name, int limit, int *value)
 {
@@ -49,6 +53,7 @@ ButtonTest::ButtonTest(QWidget *parent, Screenshot &screenshot)
         return;
     }
     text->setAutoFillBackground(true);
+    text->setContentsMargins(0, DESCRIPTION_TOP_ROOM, 0, 0);
 }
 
 ButtonTest::~ButtonTest()

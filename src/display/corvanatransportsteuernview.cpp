@@ -88,6 +88,12 @@ constexpr int SECONDS_FREQUENCY = MIN_IE_FREQUENCY;
 constexpr int MODE_DISPLAY_RIGHT = 715;
 constexpr int MODE_DISPLAY_TOP = 55;
 constexpr int TEXT_MARGIN_WIDTH = 30;
+// Room left and right of the text in the small mode display.
+constexpr int SMALL_MODE_MARGIN = 4;
+// The large mode display ends at the left edge of the curve display.
+constexpr int LARGE_MODE_LEFT = 180;
+// No mode text is drawn smaller than this.
+constexpr int MIN_MODE_PIXELS = 12;
 constexpr int TEXT_MARGIN_HEIGHT = 5;
 
 // Emergency field and patient symbol of each patient group.
@@ -179,8 +185,14 @@ CorvanaTransportSteuernView::CorvanaTransportSteuernView(QWidget *parent,
 
     show();
     if (AtomDisplayUnit *mode = fixedField(FIELD_SMALL_MODE)) {
-        if (AtomDisplayUnit *value = mode->getDisplayValueItem())
+        if (AtomDisplayUnit *value = mode->getDisplayValueItem()) {
             modusColor = value->getFillColor();
+            smallModusFont = value->font();
+        }
+    }
+    if (AtomDisplayUnit *mode = fixedField(FIELD_LARGE_MODE)) {
+        if (AtomDisplayUnit *text = mode->getAtomDisplayUnitByID(0))
+            largeModusFont = text->font();
     }
 
     if (AtomDisplayUnit *popup = fixedField(FIELD_TI_POPUP))
@@ -297,6 +309,8 @@ void CorvanaTransportSteuernView::updateLanguageFromRepository()
     readBeatmungsModusTexteFromRepository();
     fixedFields->updateLanguageFromRepository();
     softkeySets->updateLanguageFromRepository();
+    if (curveDisplay && curveDisplay->getMeasureFields())
+        curveDisplay->getMeasureFields()->updateLanguageFromRepository();
     setDisplayUnitsToBeatmungsModus();
     checkAlarmLineTexts();
     updateStatusLine(statusLine);
@@ -728,6 +742,14 @@ void CorvanaTransportSteuernView::updateBluetoothDisplay()
 
 // --- Mode displays ----------------------------------------------------------------------
 
+QFont CorvanaTransportSteuernView::fittingFont(QFont font, const QString &text, int width)
+{
+    // A long mode text of a language is drawn smaller rather than cut at both ends.
+    while (font.pixelSize() > MIN_MODE_PIXELS && QFontMetrics(font).horizontalAdvance(text) > width)
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
+}
+
 void CorvanaTransportSteuernView::updateSmallModusAnzeige()
 {
     AtomDisplayUnit *du = fixedField(FIELD_SMALL_MODE);
@@ -740,7 +762,9 @@ void CorvanaTransportSteuernView::updateSmallModusAnzeige()
     // IPPV with a PEEP is called CPPV.
     if (mode == Modus::IPPV && valueOf(Set::PEEP) != 0)
         mode = Modus::CPPV;
-    value->setText(modusTexte.value(mode));
+    const QString text = modusTexte.value(mode);
+    value->setFont(fittingFont(smallModusFont, text, value->width() - 2 * SMALL_MODE_MARGIN));
+    value->setText(text);
     const bool backup = global::datenpool && global::datenpool->getBackupModeHandler().isActive();
     value->setFillColor(backup ? colourOf(COLOUR_RED) : modusColor);
     du->showChildren();
@@ -762,7 +786,10 @@ void CorvanaTransportSteuernView::showModusAnzeige(bool show)
     if (!VASSERT(dul != 0))
         return;
     atu->hide();
-    dul->setText(modusTexte.value(valueOf(Set::B_MODE)));
+    const QString text = modusTexte.value(valueOf(Set::B_MODE));
+    dul->setFont(fittingFont(largeModusFont, text,
+                             MODE_DISPLAY_RIGHT - LARGE_MODE_LEFT - TEXT_MARGIN_WIDTH));
+    dul->setText(text);
     const QSize hint = dul->sizeHint();
     const QSize size(hint.width() + TEXT_MARGIN_WIDTH, hint.height() + TEXT_MARGIN_HEIGHT);
     atu->resize(size);

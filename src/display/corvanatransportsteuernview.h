@@ -5,6 +5,7 @@
 #include "platform/kavixbatteryinfo.h"
 
 #include <QColor>
+#include <QFont>
 #include <QMap>
 #include <QPixmap>
 #include <QString>
@@ -132,6 +133,8 @@ public:
 
     void updateSmallModusAnzeige();
     void showModusAnzeige(bool show);
+    // font, or the same font made smaller until text is at most width pixels wide.
+    static QFont fittingFont(QFont font, const QString &text, int width);
 
     // Forwarded to the curve display.
     void drawCurveValues();
@@ -217,6 +220,9 @@ private:
     bool firstScreenDrawn = false;
     SK_BELEGUNG skBelegung = SK_BEATMUNG;
     QColor modusColor;
+    // The fonts of the mode displays as the definition gives them; a long text gets a smaller one.
+    QFont smallModusFont;
+    QFont largeModusFont;
     QPixmap LaryP;
     QPixmap MaskP;
     QPixmap NoCO2P;

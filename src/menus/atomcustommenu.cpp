@@ -140,7 +140,8 @@ void AtomCustomMenu::prepareScrollable()
              qPrintable(getTitle()));
         fatalError();
     }
-    while (height() > MAX_HEIGHT) {
+    const int limit = height() > MAX_HEIGHT ? MAX_SCROLLED_HEIGHT : MAX_HEIGHT;
+    while (height() > limit) {
         const std::size_t h = std::size_t(hiddenItemCount);
         if (h + 2 >= items.size()) {
             VLOG(LOG_LEVEL_FATAL, "no more items to hide, menu '%s' won't fit!",

@@ -25,7 +25,10 @@ public:
     static constexpr int RIGHT_EDGE = 715;
     // Room for a menu on the screen; a taller one scrolls.
     static constexpr int MAX_WIDTH = 700;
+    // A taller menu scrolls; its window then ends above the row of setting fields at the
+    // bottom of the screen (y 430).
     static constexpr int MAX_HEIGHT = 415;
+    static constexpr int MAX_SCROLLED_HEIGHT = 375;
     // Keys arriving within this time are applied as one move.
     static constexpr int NAVIGATION_DELAY_MS = 10;
 

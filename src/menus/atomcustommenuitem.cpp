@@ -15,6 +15,7 @@
 #include <QChar>
 #include <QPainter>
 #include <QPixmap>
+#include <algorithm>
 #include <list>
 
 namespace {
@@ -26,6 +27,11 @@ constexpr int LINE_EXTRA_HEIGHT = 6;
 constexpr int MARK_EXTRA_WIDTH = 50;
 constexpr int MARK_INDENT = 3;
 constexpr int PICTURE_INDENT = 20;
+
+// Letters that reach furthest above and below the line in the languages' scripts: Latin
+// capitals with accents, the tall Thai vowels, and Thai consonants with stacked vowels and tone
+// marks or with descenders.
+const QString FULL_HEIGHT_SAMPLE = QStringLiteral("ÅÉÇ ใไโ ใหม่ไม้ ปั้ฟื้ฝี่ญูฎุฐูฤๅ");
 
 // The breath rates from which TI is shown as an I:E ratio.
 constexpr int SECONDS_BELOW_FREQUENCY = 6;
@@ -286,8 +292,20 @@ void AtomCustomMenuItem::calcSize()
         QRect(0, 0, 0, 0), alignment, getValueText());
     int w = bounds.width();
     int h = bounds.height();
-    if (!title && !separator)
+    textTopMargin = 0;
+    if (!title && !separator) {
         h += LINE_EXTRA_HEIGHT;
+    } else {
+        // Titles and separators have no room around their text; they get the font's full
+        // height, the marks above and below the letters included, the text moved down to
+        // where its marks above are drawn. A title, the first line, starts a pixel above
+        // the menu's edge.
+        const QFontMetrics metrics = global::fonts->getFontMetrics(fontId);
+        const QRect ink = metrics.tightBoundingRect(FULL_HEIGHT_SAMPLE);
+        textTopMargin = std::max(0, (title ? 1 : 0) - metrics.ascent() - ink.top());
+        const int below = std::max(0, ink.bottom() + 1 - metrics.descent());
+        h += textTopMargin + below;
+    }
     if (isInActionGroup() || toggle || scrollMark != NO_MARK)
         w += MARK_EXTRA_WIDTH;
     x2 = x1 + w - 1;
@@ -343,7 +361,7 @@ void AtomCustomMenuItem::paint(QPainter *painter, const QRect &rect, bool select
         QString shown = getValueText();
         for (const QString &argument : arguments)
             shown = shown.arg(argument);
-        painter->drawText(rect, alignment, shown);
+        painter->drawText(textRect(rect), alignment, shown);
     }
 
     QString mark;

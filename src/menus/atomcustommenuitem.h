@@ -71,6 +71,12 @@ public:
     bool isDisabled() const { return disabled; }
     int getFontId() const { return fontId; }
     int getAlignment() const { return alignment; }
+    // Where the text is drawn in the line's rectangle: a title or separator has room above
+    // and below its text for the marks of letters.
+    QRect textRect(const QRect &lineRect) const
+    {
+        return lineRect.adjusted(0, textTopMargin, 0, 0);
+    }
     int getValueTableValue() const { return valueTableValue; }
     const QString &getUnit() const { return unit; }
 
@@ -157,4 +163,6 @@ private:
     int y2 = -1;
     int scrollMark = NO_MARK;
     int valueTableValue = -1;
+    // Room above the text of a title or separator for marks above its letters.
+    int textTopMargin = 0;
 };

@@ -9,6 +9,7 @@
 #include "platform/kaviqprocess.h"
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -163,8 +164,13 @@ void IoManager::stopLogging()
 void IoManager::trace(int level, const char *place, const char *text)
 {
     const quint32 ms = quint32(getElapsedMs());
-    std::fprintf(stderr, "[%sUP%s][%4u.%03u]%s%s%s%s\n", "\033[31;49m\033[1m", "\033[0m", ms / 1000,
-                 ms % 1000, place, levelColour(level), text, "\033[0m");
+    // Colour sequences only for a terminal: a log kept in a file or read through a pipe stays
+    // plain text. Asked per line, since the stream may be redirected while the program runs.
+    const bool colour = ::isatty(STDERR_FILENO) == 1;
+    const char *const up = colour ? "\033[31;49m\033[1m" : "";
+    const char *const reset = colour ? "\033[0m" : "";
+    std::fprintf(stderr, "[%sUP%s][%4u.%03u]%s%s%s%s\n", up, reset, ms / 1000, ms % 1000, place,
+                 colour ? levelColour(level) : "", text, reset);
 }
 
 void IoManager::fatal(int errorNumber)

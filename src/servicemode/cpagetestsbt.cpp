@@ -11,8 +11,7 @@ CPageTestsBt::CPageTestsBt(QWidget *parent, int id, CStandardView *view)
 void CPageTestsBt::enterAction()
 {
     CStandardPage::enterAction();
-    headerLabels[1]->setText(QStringLiteral("Bluetooth"));
-    headerLabels[1]->setStyle(CLabel::STYLE_NORMAL);
+    showOwnTitle(QStringLiteral("Bluetooth"));
     leftLabels[ROW_TEST]->setPlainText(QStringLiteral("Bluetooth communication test"));
     rightLabels[ROW_TEST]->setPlainText(QStringLiteral("start"));
     rightLabels[ROW_BACK]->setPlainText(QStringLiteral("BACK"));

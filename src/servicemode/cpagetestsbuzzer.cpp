@@ -27,8 +27,7 @@ CPageTestsBuzzer::CPageTestsBuzzer(QWidget *parent, int id, CStandardView *view)
 void CPageTestsBuzzer::enterAction()
 {
     CStandardPage::enterAction();
-    headerLabels[1]->setText(QStringLiteral("Speaker and Buzzer"));
-    headerLabels[1]->setStyle(CLabel::STYLE_NORMAL);
+    showOwnTitle(QStringLiteral("Speaker and Buzzer"));
     for (int row = 0; row < ROW_BACK; ++row) {
         leftLabels[row]->setPlainText(QString::fromUtf8(ROW_TEXTS[row]));
         rightLabels[row]->setPlainText(QStringLiteral("test"));

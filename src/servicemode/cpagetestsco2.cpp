@@ -70,7 +70,7 @@ void CPageTestsCO2::timerAction()
     rightLabels[ROW_MEASUREMENT]->setFloatValue(channels[CXCUtils::CH_CO2], QStringLiteral("vol%"),
                                                 1);
     rightLabels[ROW_PRESSURE]->setFloatValue(channels[CXCUtils::CH_CO2_PRESSURE],
-                                             QStringLiteral("hpa"), 1);
+                                             QStringLiteral("hPa"), 1);
 }
 
 int CPageTestsCO2::keyPressEvent(int key)

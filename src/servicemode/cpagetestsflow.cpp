@@ -36,7 +36,7 @@ const ValueRow ROWS[CPageTestsFlow::VALUE_ROWS] = {
     {"SyTaven  Vti", CXCUtils::CH_VTI, "ml", INTEGER},
     {"SyTaven  Te", CXCUtils::CH_TE, "s", 2},
     {"SyTaven  Ti", CXCUtils::CH_TI, "s", 2},
-    {"SyTaven  MVe", CXCUtils::CH_MVE, "l", 2},
+    {"SyTaven  MVe", CXCUtils::CH_MVE, "l/min", 2},
     {"SyTaven  AF", CXCUtils::CH_AF, "1/min", 2},
 };
 

@@ -13,8 +13,7 @@ void CPageTestsPneumatic::enterAction()
 {
     CStandardPage::enterAction();
     testRunning = NO_TEST;
-    headerLabels[1]->setText(QStringLiteral("Pneumatic"));
-    headerLabels[1]->setStyle(CLabel::STYLE_NORMAL);
+    showOwnTitle(QStringLiteral("Pneumatic"));
     leftLabels[ROW_SELF_TEST]->setPlainText(QStringLiteral("Pneumatic selftest"));
     leftLabels[ROW_BLEED_TIME]->setPlainText(QStringLiteral("Test bleed time of mixing chamber"));
     rightLabels[ROW_SELF_TEST]->setPlainText(QStringLiteral("start"));

@@ -25,8 +25,7 @@ int CSensorTestPage::getUpdateInterval()
 void CSensorTestPage::showTitle(const QString &title)
 {
     // The left header keeps the title of the page that opened this one.
-    headerLabels[1]->setText(title);
-    headerLabels[1]->setStyle(CLabel::STYLE_NORMAL);
+    showOwnTitle(title);
 }
 
 bool CSensorTestPage::handleValveKey(int key)

@@ -227,8 +227,19 @@ void CStandardPage::setItemHighlight(int row, int style)
         rightLabels[row]->setStyle(style);
 }
 
+void CStandardPage::showOwnTitle(const QString &title)
+{
+    ownTitle = title;
+    headerLabels[1]->setText(title);
+    headerLabels[1]->setStyle(CLabel::STYLE_NORMAL);
+}
+
 void CStandardPage::showPageNumber(bool scrolling)
 {
+    if (!scrolling && !ownTitle.isEmpty()) {
+        showOwnTitle(ownTitle);
+        return;
+    }
     const QString number = QStringLiteral("Page %1").arg(pageId + 1);
     headerLabels[1]->setText(scrolling ? QStringLiteral("Scroll:   ") + number : number);
     headerLabels[1]->setStyle(scrolling ? CLabel::STYLE_SELECTED : CLabel::STYLE_NORMAL);

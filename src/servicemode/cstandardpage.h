@@ -71,6 +71,9 @@ public slots:
     void keyEventKillTimerExpired();
 
 protected:
+    // Writes a test page's own title into the page-number field, where it stays in edit mode.
+    void showOwnTitle(const QString &title);
+
     // Steps a valve setpoint: direction 1 down, 0 up, -1 to zero, anything else keeps it.
     // Steps within VALVE_REPEAT_MS of the previous one are coarse.
     void controlValve(t_Valves valve, int direction);
@@ -86,4 +89,7 @@ protected:
     bool keyEventsEnabled = false;
     QTimer keyEventKillTimer;
     QTimer valveRepeatTimer;
+
+private:
+    QString ownTitle;
 };

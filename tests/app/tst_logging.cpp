@@ -3,7 +3,70 @@
 #include "support/testiomanager.h"
 #include "support/testmain.h"
 
+#include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// Points the standard error stream at a pseudo terminal while it lives, so that the log sees a
+// terminal; what the terminal received is read back from its master side.
+class StderrTerminal
+{
+public:
+    StderrTerminal()
+    {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+            return;
+        slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+        if (slave < 0)
+            return;
+        termios raw {};
+        ::tcgetattr(slave, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(slave, TCSANOW, &raw);
+        std::fflush(stderr);
+        savedFd = ::dup(STDERR_FILENO);
+        ::dup2(slave, STDERR_FILENO);
+    }
+    ~StderrTerminal()
+    {
+        if (savedFd >= 0) {
+            std::fflush(stderr);
+            ::dup2(savedFd, STDERR_FILENO);
+            ::close(savedFd);
+        }
+        if (slave >= 0)
+            ::close(slave);
+        if (master >= 0)
+            ::close(master);
+    }
+    bool isValid() const { return savedFd >= 0; }
+    QByteArray text()
+    {
+        std::fflush(stderr);
+        QByteArray all;
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        char buffer[512];
+        for (;;) {
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            all.append(buffer, int(n));
+        }
+        return all;
+    }
+
+private:
+    int master = -1;
+    int slave = -1;
+    int savedFd = -1;
+};
+
+} // namespace
 
 class TestLogging : public QObject
 {
@@ -12,6 +75,7 @@ class TestLogging : public QObject
 private slots:
     void traceLine_data();
     void traceLine();
+    void traceLineWithoutTerminalIsPlain();
     void clockWrapsAfter32Bits();
     void assertionLogsAndRaisesFailure();
     void checkLogsLevel3Only();
@@ -61,9 +125,39 @@ void TestLogging::traceLine()
         io.startClock();
     io.advanceMs(elapsedMs);
 
-    StderrCapture capture;
+    StderrTerminal terminal;
+    QVERIFY(terminal.isValid());
     logMessage(level, "[f, 1] ", "\"hello\"");
-    QCOMPARE(capture.text(), expected);
+    QCOMPARE(terminal.text(), expected);
+}
+
+// The same lines in a file or a pipe carry no colour sequences.
+void TestLogging::traceLineWithoutTerminalIsPlain()
+{
+    TestIoManager io(true);
+    io.setMonotonicMs(1000);
+    io.startClock();
+    io.advanceMs(61500);
+    {
+        StderrCapture capture;
+        logMessage(3, "[f, 1] ", "\"hello\"");
+        QCOMPARE(capture.text(), QByteArray("[UP][  61.500][f, 1] \"hello\"\n"));
+    }
+
+    int fds[2];
+    QCOMPARE(::pipe(fds), 0);
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(fds[1], STDERR_FILENO);
+    logMessage(4, "[g, 2] ", "\"piped\"");
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ::close(fds[1]);
+    char buffer[256] = {};
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
+    ::close(fds[0]);
+    QCOMPARE(QByteArray(buffer, int(n)), QByteArray("[UP][  61.500][g, 2] \"piped\"\n"));
 }
 
 void TestLogging::clockWrapsAfter32Bits()

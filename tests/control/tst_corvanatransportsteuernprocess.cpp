@@ -17,6 +17,7 @@
 #include "datapool/ventilationtiming.h"
 #include "display/atomdisplayunit.h"
 #include "display/buttontest.h"
+#include "display/curvedisplay.h"
 #include "display/displayunitset.h"
 #include "display/displayunitsetset.h"
 #include "display/screenshot.h"
@@ -38,7 +39,10 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QSet>
 #include <QSignalSpy>
+#include <QXmlStreamReader>
 #include <memory>
 
 namespace {
@@ -77,6 +81,54 @@ QString countDownText(const View &view)
     AtomDisplayUnit *field
         = view.getSoftkeySets()->getDisplayUnitSet(View::SK_STARTMENU)->getDisplayUnitByID(0);
     return field->getAtomDisplayUnitByID(0)->text();
+}
+
+// The texts of a language file.
+QSet<QString> languageTexts(const QString &code)
+{
+    QSet<QString> texts;
+    QFile file(QStringLiteral(":/Resources/lang/") + code + QStringLiteral(".xml"));
+    if (!file.open(QIODevice::ReadOnly))
+        return texts;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("tr"))
+            texts.insert(xml.readElementText());
+    }
+    return texts;
+}
+
+// The fixed texts of the definition, the same in every language.
+QSet<QString> fixedTexts()
+{
+    QSet<QString> texts;
+    QFile file(QStringLiteral(":/Resources/mainapplication.xml"));
+    if (!file.open(QIODevice::ReadOnly))
+        return texts;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement
+            && xml.attributes().hasAttribute(QLatin1String("LABEL")))
+            texts.insert(xml.attributes().value(QLatin1String("LABEL")).toString());
+    }
+    return texts;
+}
+
+// Every text the screen holds: its labels, line by line, and the titles, lines and values of
+// the menus.
+QStringList screenTexts(QWidget &screen)
+{
+    QStringList texts;
+    for (const QLabel *label : screen.findChildren<QLabel *>()) {
+        texts << label->text();
+        texts << label->text().split(QLatin1Char('\n'));
+    }
+    for (const AdvancedMenu *menu : screen.findChildren<AdvancedMenu *>()) {
+        texts << menu->getFullTitle();
+        for (std::size_t i = 0; i < menu->getItemCount(); ++i)
+            texts << menu->getItem(i)->getLabel() << menu->getItem(i)->getValueText();
+    }
+    return texts;
 }
 
 SyTavenData flowSensor(int vti, int vte, bool inspirationStart)
@@ -154,6 +206,7 @@ private slots:
     void languageChangeShowsTheCountDownAgain();
     void languageChosenInTheStartMenuBringsBackItsSoftKeys_data();
     void languageChosenInTheStartMenuBringsBackItsSoftKeys();
+    void languageChangeRenewsEveryTextOnTheScreen();
 
     void alarmLimitLinesColouredByTheirAlarm_data();
     void alarmLimitLinesColouredByTheirAlarm();
@@ -1413,6 +1466,52 @@ void TestCorvanaTransportSteuernProcess::languageChosenInTheStartMenuBringsBackI
     pressKey(Qt::Key_Tab);
     QCOMPARE(menus.getOpenMenuId(),
              int(modeChosen ? MenuSet::MENU_ALARMGRENZEN : MenuSet::MENU_NEUER_PATIENT));
+    QVERIFY(!io().hasFailure());
+}
+
+// A screen in ventilation with the measure-field row and the gas-type hint: after the change
+// to Thai no text of the English file is left on it unless Thai has the same text or it is
+// one of the definition's fixed texts.
+void TestCorvanaTransportSteuernProcess::languageChangeRenewsEveryTextOnTheScreen()
+{
+    rig = std::make_unique<ControllerRig>();
+    QVERIFY(rig->set(Set::CURVE_VIEW, 3));
+    QVERIFY(rig->set(Set::GAS_TYPE, 2));
+    rig->expireStartMenu();
+    rig->run(1000);
+    QVERIFY(rig->view->getCurveDisplay()->getMeasureFields()->isVisible());
+    AtomDisplayUnit *hint = rig->view->getFixedFields()->getDisplayUnitByID(View::FIELD_HINT);
+    QVERIFY(hint->isVisible());
+    const QString englishHint = hint->getAtomDisplayUnitByID(0)->text();
+
+    QVERIFY(rig->device.datenpool->setActiveLanguage(QStringLiteral("TH-TH")));
+    rig->run(100);
+
+    const QSet<QString> english = languageTexts(QStringLiteral("EN-GB"));
+    const QSet<QString> thai = languageTexts(QStringLiteral("TH-TH"));
+    QVERIFY2(english.size() > 150, qPrintable(QString::number(english.size())));
+    QVERIFY(english.contains(englishHint));
+    const QSet<QString> fixed = fixedTexts();
+    QVERIFY(fixed.contains(QStringLiteral("O₂i")));
+    QStringList stale;
+    for (const QString &text : screenTexts(*rig->view)) {
+        const QString trimmed = text.trimmed();
+        if (english.contains(trimmed) && !thai.contains(trimmed) && !fixed.contains(trimmed))
+            stale << trimmed;
+    }
+    stale.removeDuplicates();
+    QVERIFY2(stale.isEmpty(), qPrintable(stale.join(QStringLiteral(" | "))));
+    // The hint is measured again for its new text.
+    QVERIFY(hint->isVisible());
+    const QString thaiHint = hint->getAtomDisplayUnitByID(0)->text();
+    AdvancedMenu *gasTypes = controller()->getMenuSet().getMenu(MenuSet::MENU_GASTYPE);
+    QCOMPARE(
+        thaiHint,
+        gasTypes->getItem(std::size_t(gasTypes->getItemNoByName(QStringLiteral("ConcentratorO2"))))
+            ->getValueText());
+    QVERIFY(thai.contains(thaiHint));
+    QCOMPARE(hint->width(),
+             hint->getAtomDisplayUnitByID(0)->fontMetrics().horizontalAdvance(thaiHint) + 30);
     QVERIFY(!io().hasFailure());
 }
 

@@ -501,9 +501,10 @@ void TestAtomCustomMenu::tallMenuScrolls()
 
     const int hidden = menu->getHiddenItemCount();
     QVERIFY(hidden > 0);
-    QVERIFY(menu->height() <= AtomCustomMenu::MAX_HEIGHT);
-    // One line more would not fit.
-    QVERIFY(menu->height() + lineHeight > AtomCustomMenu::MAX_HEIGHT);
+    // The window ends above the bottom row of the screen; one line more would not.
+    QVERIFY(menu->height() <= AtomCustomMenu::MAX_SCROLLED_HEIGHT);
+    QVERIFY(AtomCustomMenu::MENU_TOP + menu->height() <= 430);
+    QVERIFY(menu->height() + lineHeight > AtomCustomMenu::MAX_SCROLLED_HEIGHT);
     const std::vector<int> visible = visibleLines(*menu);
     QCOMPARE(int(visible.size()), 20 - hidden);
     // The first lines are hidden, the last ones shown; the first visible line carries the
@@ -604,7 +605,7 @@ void TestAtomCustomMenu::languageMenuScrolls()
     QCOMPARE(menu->getItemCount(), std::size_t(22));
     const int hidden = menu->getHiddenItemCount();
     QVERIFY(hidden > 0);
-    QVERIFY(menu->height() <= AtomCustomMenu::MAX_HEIGHT);
+    QVERIFY(menu->height() <= AtomCustomMenu::MAX_SCROLLED_HEIGHT);
     const std::vector<int> visible = visibleLines(*menu);
     QCOMPARE(visible.front(), hidden + 1);
     QCOMPARE(visible.back(), 21);

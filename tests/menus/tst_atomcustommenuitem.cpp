@@ -116,7 +116,7 @@ void TestAtomCustomMenuItem::valueText_data()
         << "I_TO_E" << Set::FREQ << 5 << 0 << none << -1.0 << -1 << "Ti";
     QTest::newRow("scaled with the setting's decimals")
         << "RightAlarmgrenzen"
-        << "MVUp" << -1 << 0 << 3600 << none << -1.0 << -1 << "3.60 l";
+        << "MVUp" << -1 << 0 << 3600 << none << -1.0 << -1 << "3.60 l/min";
     QTest::newRow("etCO2 in mmHg")
         << "RightAlarmgrenzen"
         << "etCO2UP" << -1 << 0 << 600 << "mmHg" << 13.161143 << 0 << "46 mmHg";
@@ -180,10 +180,12 @@ void TestAtomCustomMenuItem::size_data()
     QTest::addColumn<int>("extraWidth");
     QTest::addColumn<int>("extraHeight");
 
+    // -1: a title or separator has only the room for marks above and below the letters
+    // (Thai) that reach beyond the font's ascent and descent, a few pixels.
     QTest::newRow("title") << "Main"
-                           << "Titel" << 0 << 0 << 0;
+                           << "Titel" << 0 << 0 << -1;
     QTest::newRow("separator") << "Navigation"
-                               << "Sep" << 0 << 0 << 0;
+                               << "Sep" << 0 << 0 << -1;
     QTest::newRow("plain line") << "Navigation"
                                 << "A" << 0 << 0 << 6;
     QTest::newRow("radio entry") << "Styled"
@@ -215,7 +217,16 @@ void TestAtomCustomMenuItem::size()
     QCOMPARE(line->left(), 7);
     QCOMPARE(line->top(), 11);
     QCOMPARE(line->width(), text.width() + extraWidth);
-    QCOMPARE(line->height(), text.height() + extraHeight);
+    if (extraHeight < 0) {
+        QVERIFY(line->height() > text.height());
+        QVERIFY(line->height() <= text.height() + 6);
+        // The text is drawn below the room for the marks above it.
+        const QRect rect(7, 11, line->width(), line->height());
+        QVERIFY(line->textRect(rect).top() > rect.top());
+        QCOMPARE(line->textRect(rect).bottom(), rect.bottom());
+    } else {
+        QCOMPARE(line->height(), text.height() + extraHeight);
+    }
     QCOMPARE(line->right(), 7 + line->width() - 1);
 }
 

@@ -1,6 +1,7 @@
 // Every menu of the definition, built by the menu widgets in every language, fits the device
 // screen: no menu and no pair of halves wider than 700 pixels, every menu at most 415 pixels
-// tall (a taller one scrolls, which needs its lines below the title to be equally high). The
+// tall (a taller one scrolls, which needs its lines below the title to be equally high, and
+// its window ends above the row of setting fields at the bottom). The
 // halves of a double menu keep their lines side by side, and the pictures of menu lines fit
 // their lines.
 //
@@ -15,6 +16,7 @@
 #include "support/isolatedfonts.h"
 #include "support/menurig.h"
 #include "support/testmain.h"
+#include "support/textfit.h"
 
 #include <QImage>
 #include <functional>
@@ -29,6 +31,8 @@ using Set = EinstellParameterSet;
 constexpr int MAX_MENU_WIDTH = 700;
 constexpr int MAX_MENU_HEIGHT = 415;
 constexpr int PICTURE_INDENT = 20;
+// The row of setting fields at the bottom of the screen starts here.
+constexpr int BOTTOM_ROW_TOP = 430;
 
 const char *const LANGUAGES[]
     = {"PT-BR", "CS-CS", "ZH-ZH", "DA-DK", "DE-DE", "EL-GR", "EN-GB", "ES-ES", "FR-FR", "IT-IT",
@@ -197,6 +201,28 @@ private:
     MenuRig &rig;
 };
 
+// The texts of a menu's lines as drawn, with what sticks out of its line.
+QStringList linesThatDoNotFit(const AdvancedMenu &menu)
+{
+    QStringList problems;
+    const QString name = menu.getKey().section(QLatin1Char('/'), -1);
+    for (std::size_t i = 0; i < menu.getItemCount(); ++i) {
+        const AtomCustomMenuItem &item = *menu.getItem(i);
+        if (!item.isVisible() || item.hasBitmaps())
+            continue;
+        QString shown = item.getValueText();
+        for (const QString &argument : item.getArguments())
+            shown = shown.arg(argument);
+        const QRect rect = menu.getItemRect(i);
+        const QString problem
+            = TextFit::overflow(global::fonts->getFont(item.getFontId()), shown,
+                                item.textRect(rect), item.getAlignment(), rect & menu.rect());
+        if (!problem.isEmpty())
+            problems << QStringLiteral("%1 line %2: %3").arg(name).arg(i).arg(problem);
+    }
+    return problems;
+}
+
 } // namespace
 
 class TestMenuSizes : public QObject
@@ -208,6 +234,8 @@ private slots:
     void menusFitTheScreen_data();
     void menusFitTheScreen();
     void picturesFitTheirLines();
+    void textsFitTheirLines_data();
+    void textsFitTheirLines();
 };
 
 void TestMenuSizes::initTestCase()
@@ -339,6 +367,61 @@ void TestMenuSizes::picturesFitTheirLines()
         QVERIFY(picture.width() <= 30 && picture.height() <= 30);
         QVERIFY(picture.hasAlphaChannel());
     }
+}
+
+void TestMenuSizes::textsFitTheirLines_data()
+{
+    menusFitTheScreen_data();
+}
+
+// Every text of every line, in the state that makes it widest, lies inside its line: no wider
+// than the menu and with its glyphs and the font's descent between the line's top and bottom.
+// A scrolling menu ends above the row of setting fields at the bottom of the screen, also when
+// scrolled to its end.
+void TestMenuSizes::textsFitTheirLines()
+{
+    QFETCH(QString, code);
+    MenuRig rig;
+    QVERIFY(rig.setLanguage(code));
+    connect(global::repository, &RepositoryUtilities::translationError, [](TransErData) {});
+    Menus built(rig);
+    built.widenEveryLine();
+
+    QStringList problems;
+    for (const auto &menu : built.menus) {
+        const QString name = menu->getKey().section(QLatin1Char('/'), -1);
+        problems << linesThatDoNotFit(*menu);
+        if (menu->getHiddenItemCount() > 0) {
+            if (menu->y() + menu->height() > BOTTOM_ROW_TOP)
+                problems
+                    << QStringLiteral("%1 ends at %2").arg(name).arg(menu->y() + menu->height());
+            menu->scrollDown(true);
+            problems << linesThatDoNotFit(*menu);
+            if (menu->y() + menu->height() > BOTTOM_ROW_TOP)
+                problems << QStringLiteral("%1 scrolled to its end ends at %2")
+                                .arg(name)
+                                .arg(menu->y() + menu->height());
+            menu->scrollUp(true);
+        }
+    }
+    // The ventilation parameters with the mode being chosen behind the title.
+    AdvancedMenu *parameters = built.byId(37);
+    AdvancedMenu *modes = built.byName.at(QStringLiteral("Modus"));
+    QVERIFY(parameters && modes);
+    for (std::size_t i = 1; i < modes->getItemCount(); ++i) {
+        const AtomCustomMenuItem *line = modes->getItem(i);
+        if (line->getSubMenuId() != parameters->getId())
+            continue;
+        parameters->setTemporaryTitle(parameters->getFullTitle() + ' ' + line->getValueText());
+        problems << linesThatDoNotFit(*parameters);
+        if (parameters->getRightMenu())
+            problems << linesThatDoNotFit(*parameters->getRightMenu());
+        parameters->hide();
+    }
+    for (const QString &problem : problems)
+        qWarning("%s: %s", qPrintable(code), qPrintable(problem));
+    QVERIFY2(problems.isEmpty(),
+             qPrintable(QStringLiteral("%1 texts do not fit").arg(problems.size())));
 }
 
 int main(int argc, char **argv)

@@ -352,8 +352,8 @@ void TestSensorTestPages::flowRows()
 
     QCOMPARE(rig->value(0), QStringLiteral("12.30"));
     QVERIFY2(rig->value(1).contains(flow), qPrintable(rig->value(1)));
-    const QString expected[][2] = {{"450", "ml"}, {"470", "ml"}, {"2.50", "s"},
-                                   {"1.25", "s"}, {"7.20", "l"}, {"12.00", "1/min"}};
+    const QString expected[][2] = {{"450", "ml"}, {"470", "ml"},     {"2.50", "s"},
+                                   {"1.25", "s"}, {"7.20", "l/min"}, {"12.00", "1/min"}};
     for (int i = 0; i < 6; ++i) {
         QCOMPARE(rig->value(i + 2), expected[i][0]);
         QCOMPARE(rig->unit(i + 2), expected[i][1]);
@@ -476,7 +476,7 @@ void TestSensorTestPages::co2Rows()
     QCOMPARE(rig->value(0), measurement);
     QCOMPARE(rig->unit(0), QStringLiteral("vol%"));
     QCOMPARE(rig->value(1), pressure);
-    QCOMPARE(rig->unit(1), QStringLiteral("hpa"));
+    QCOMPARE(rig->unit(1), QStringLiteral("hPa"));
 
     // Rows 0 and 1 only show values: the cursor passes over them.
     rig->co2.key(Qt::Key_Down);

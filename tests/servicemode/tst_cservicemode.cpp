@@ -84,6 +84,8 @@ private slots:
     void startPage();
     void construction();
     void everyPageHasItsTitle();
+    void testPageKeepsItsTitleInEditMode_data();
+    void testPageKeepsItsTitleInEditMode();
     void pageCycle_data();
     void pageCycle();
     void enterOpensEditModeAndBackLeavesIt();
@@ -258,6 +260,43 @@ void TestServiceMode::everyPageHasItsTitle()
         QCOMPARE(page->getVMode(), modes[i]);
         QCOMPARE(page->getHasAlarmLimits(), i < 8);
     }
+}
+
+void TestServiceMode::testPageKeepsItsTitleInEditMode_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("buzzer") << 1 << 11 << "Speaker and Buzzer";
+    QTest::newRow("ambient") << 3 << 13 << "Temperature and Gas Props";
+    QTest::newRow("flow") << 4 << 14 << "Flow Sensors";
+    QTest::newRow("co2") << 5 << 15 << QStringLiteral("CO\u2082 Sensor");
+    QTest::newRow("pressure") << 6 << 16 << "Pressure Sensors";
+    QTest::newRow("bluetooth") << 7 << 17 << "Bluetooth";
+    QTest::newRow("pneumatic") << 8 << 18 << "Pneumatic";
+}
+
+// Opened from "Module Tests", a test page enters edit mode at once; its title stays in the
+// page-number field, and "Module Tests" in the left one.
+void TestServiceMode::testPageKeepsItsTitleInEditMode()
+{
+    QFETCH(int, row);
+    QFETCH(int, index);
+    QFETCH(QString, text);
+    TestArguments::set({"--finaltest"});
+    CServiceMode shell(nullptr);
+    click(&shell, Qt::Key_Return);
+    click(&shell, Qt::Key_Return);
+    QCOMPARE(shell.getCurrentPage(), 8);
+    QCOMPARE(shell.view()->headerLabels[1]->text(), QStringLiteral("Page 9"));
+    for (int i = 0; i < row; ++i)
+        click(&shell, Qt::Key_Down);
+    click(&shell, Qt::Key_Return);
+    QCOMPARE(shell.getCurrentPage(), index);
+    QVERIFY(shell.page(index)->isEditMode());
+    QCOMPARE(shell.view()->headerLabels[0]->text(), QStringLiteral("Module Tests"));
+    QCOMPARE(shell.view()->headerLabels[1]->text(), text);
+    QCOMPARE(shell.view()->headerLabels[1]->style(), 0);
 }
 
 void TestServiceMode::pageCycle_data()
