@@ -22,8 +22,6 @@ namespace {
 constexpr int START_TIMEOUT_MS = 30000;
 const QByteArray FIRST_SCREEN = "first device screen drawn";
 const QByteArray IN_USE = "is using the data directory";
-// The trace line's colour of level 3.
-const QByteArray LEVEL_3 = "\033[33;49m\033[1m";
 
 // The program on a data directory, its standard error and output read as one stream.
 class Program
@@ -172,8 +170,9 @@ void TestMain::secondProgramEndsAndChangesNothing()
     QVERIFY2(second.finish(), second.output.constData());
     QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.process.exitCode(), 1);
-    // A level-3 line that names the directory and the program holding it.
-    const QByteArray expected = LEVEL_3 + "\"Another Corvana program (process "
+    // A line that names the directory and the program holding it (plain: standard error is a
+    // pipe here, so the level's colour is not written).
+    const QByteArray expected = "] \"Another Corvana program (process "
         + QByteArray::number(first.process.processId()) + ") " + IN_USE + ' '
         + QFile::encodeName(throughLink ? QFileInfo(dataPath()).canonicalFilePath() : dataPath());
     QVERIFY2(second.output.contains(expected), second.output.constData());

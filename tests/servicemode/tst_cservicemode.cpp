@@ -283,8 +283,7 @@ void TestServiceMode::testPageKeepsItsTitleInEditMode()
     QFETCH(int, row);
     QFETCH(int, index);
     QFETCH(QString, text);
-    TestArguments::set({"--finaltest"});
-    CServiceMode shell(nullptr);
+    CServiceMode shell(nullptr, StartOptions::parse({"--finaltest"}));
     click(&shell, Qt::Key_Return);
     click(&shell, Qt::Key_Return);
     QCOMPARE(shell.getCurrentPage(), 8);
