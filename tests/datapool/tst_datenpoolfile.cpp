@@ -23,6 +23,8 @@
 
 namespace {
 
+using TestFiles::modeOf;
+
 using Set = EinstellParameterSet;
 
 // Written apart from the product code: add the byte as signed, then rotate left with the
@@ -123,14 +125,6 @@ void addFaultRows()
 using TestFiles::dataFile;
 using TestFiles::readFile;
 using TestFiles::writeFile;
-
-int modeOf(const QString &path)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return int(st.st_mode & 07777);
-}
 
 } // namespace
 

@@ -16,6 +16,8 @@
 
 namespace {
 
+using TestFiles::modeOf;
+
 using Set = EinstellParameterSet;
 using PT = IntegerEinstellParameter::PATIENT_TYPE;
 
@@ -64,14 +66,6 @@ QByteArray signBytes(const QByteArray &body)
 {
     return "<!--" + QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex() + "-->\n"
         + body;
-}
-
-int modeOf(const QString &path)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return int(st.st_mode & 07777);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "datapool/datenpool.h"
 #include "datapool/einstellparameterset.h"
 #include "display/screenshot.h"
+#include "support/testfiles.h"
 #include "support/testdevice.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
@@ -20,6 +21,8 @@
 #include <sys/stat.h>
 
 namespace {
+
+using TestFiles::modeOf;
 
 const QColor SCREEN_COLOUR(20, 160, 60);
 const QColor MARKER_COLOUR(200, 30, 40);
@@ -87,14 +90,6 @@ struct GateOpener
 QString folderPath()
 {
     return global::ioManager->getDataPath() + QStringLiteral("/screenshots");
-}
-
-int modeOf(const QString &path)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return int(st.st_mode & 07777);
 }
 
 QStringList pngFiles(const QString &path)

@@ -1,6 +1,7 @@
 // One program per data directory: the lock file, its takeover and what a refused program
 // leaves alone.
 #include "platform/datadirectorylock.h"
+#include "support/testfiles.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
 
@@ -14,13 +15,7 @@
 
 namespace {
 
-int modeOf(const QString &path)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return int(st.st_mode & 07777);
-}
+using TestFiles::modeOf;
 
 QByteArray contentOf(const QString &path)
 {

@@ -1,4 +1,5 @@
 #include "platform/fileaccess.h"
+#include "support/testfiles.h"
 #include "support/fifowatchdog.h"
 #include "support/testmain.h"
 
@@ -11,13 +12,7 @@
 
 namespace {
 
-int modeOf(const QString &path)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return int(st.st_mode & 07777);
-}
+using TestFiles::modeOf;
 
 bool isLink(const QString &path)
 {
