@@ -37,6 +37,12 @@ public:
         STARTMENU_AFTER_FUNKTIONSKONTROLLE = 4,
     };
 
+    // Where the start menu stands: not shown (ventilating, or a function check entered from
+    // the menus), its patient page (also kept through a standby), or a mode chosen in it whose
+    // values are shown.
+    enum class StartMenuState { NotShown = 0, PatientPage = 1, ModeChosen = 2 };
+    Q_ENUM(StartMenuState)
+
     // Ids of the tickers; each id reaches timer(int).
     enum TickerId {
         CURVE_TICKER = 1,
@@ -143,7 +149,9 @@ public:
     // The intake or hygiene filter is due for a change.
     static bool filterDue();
 
-    int getStartMenuActive() const { return startMenuActive; }
+    StartMenuState getStartMenuState() const { return startMenuState; }
+    // In either state of the start menu.
+    bool isStartMenuShown() const { return startMenuState != StartMenuState::NotShown; }
     bool isFunktionsKontrolleActive() const { return funktionsKontrolleActive; }
     bool isFlowTestPassed() const { return flowTestPassed; }
     bool isXcCheckStarted() const { return xcCheckStarted; }
@@ -228,7 +236,7 @@ private:
     Ticker *sauerstoff100Ticker = nullptr;
     int savedO2 = 0;
     Ticker *menuTicker = nullptr;
-    int startMenuActive = 0;
+    StartMenuState startMenuState = StartMenuState::NotShown;
     Ticker *notfalltastenPressedTwiceTicker = nullptr;
     int pendingEmergencyKey = 0;
     int lastEmergencyKey = -1;

@@ -203,8 +203,10 @@ private:
     // The limit-alarm symbol, crossed out while the audio pause is on.
     void showLimitMark(AtomDisplayUnit *mark) const;
 
-    // The controller's start-menu state; 0 while there is no controller.
-    int startMenuActive() const;
+    // The controller's start menu is shown (in either state) / on its patient page; false
+    // while there is no controller.
+    bool startMenuShown() const;
+    bool startMenuOnPatientPage() const;
     AtomDisplayUnit *fixedField(unsigned int id) const;
 
     DatenReduzieren *reducedValues = nullptr;

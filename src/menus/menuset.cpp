@@ -14,6 +14,7 @@ namespace {
 
 using Set = EinstellParameterSet;
 using SK = CorvanaTransportSteuernView;
+using Item = AtomCustomMenuItem;
 
 const QString MENU_SECTION = QStringLiteral("/MainApplication/MenuSection");
 
@@ -439,7 +440,7 @@ void MenuSet::closeAllMenus()
 void MenuSet::menuClosed(int id)
 {
     // Whatever menu closed, the start menu's soft keys are those of its current state.
-    if (!startMenuActive)
+    if (!startMenuShown)
         emit changeSkBelegung(SK::SK_BEATMUNG);
     else if (startMenuModeChosen)
         emit changeSkBelegung(SK::SK_STARTMENU_AFTER_FUNKTIONSKONTROLLE);
@@ -477,7 +478,7 @@ void MenuSet::menuActivation(int i)
     const int a = line->getSubMenuId();
     const int p = menu->getParentMenuId();
 
-    if (a >= -1) {
+    if (a >= Item::NO_SUBMENU) {
         handler.onMenuActivation(menu, menuId, line, i);
         // The hook may have ended the path.
         if (!anyMenuOpen) {
@@ -486,18 +487,19 @@ void MenuSet::menuActivation(int i)
         }
     }
 
-    if ((a == -2 || a == -3) && !menu->isRightMenu()) {
+    if ((a == Item::SUBMENU_BACK || a == Item::SUBMENU_CLOSE_ALL) && !menu->isRightMenu()) {
         menu->hide();
         if (menu->isLeftMenu() && menu->getRightMenu())
             menu->getRightMenu()->hide();
-        if (a == -3 || p == -1) {
+        if (a == Item::SUBMENU_CLOSE_ALL || p == -1) {
             openMenuId = -1;
             anyMenuOpen = false;
             // "start" of the function check: the check takes the screen and the soft keys.
-            if (!(a == -3 && menuId == MENU_FUNKTIONSKONTROLLE))
+            if (!(a == Item::SUBMENU_CLOSE_ALL && menuId == MENU_FUNKTIONSKONTROLLE))
                 menuClosed(menuId);
             // Only this line starts the ventilation, never closing the menus otherwise.
-            if (a == -3 && isStartVentMenu(menuId) && line->getName() == QLatin1String("StartVent"))
+            if (a == Item::SUBMENU_CLOSE_ALL && isStartVentMenu(menuId)
+                && line->getName() == QLatin1String("StartVent"))
                 emit activateBeatmungsModus();
         } else {
             openMenuId = p;
@@ -524,7 +526,7 @@ void MenuSet::menuActivation(int i)
             emit changeSkBelegung(SK::SK_MENU);
             openMenuId = p;
         }
-    } else if (a == -4) {
+    } else if (a == Item::SUBMENU_RIGHT_HALF) {
         if (!VASSERT(menu->isLeftMenu()))
             return;
         AdvancedMenu *right = menu->getRightMenu();
@@ -534,7 +536,7 @@ void MenuSet::menuActivation(int i)
         openMenuId = right->getId();
         emit changeSkBelegung(SK::SK_VALUEMENU);
     } else if (a >= 0) {
-        const bool endOfStartPath = startMenuActive && menuId == MENU_MODUS;
+        const bool endOfStartPath = startMenuShown && menuId == MENU_MODUS;
         AdvancedMenu *subMenu = findMenu(a);
         if (!endOfStartPath && !subMenu) {
             VLOG_ERROR("no menu with id %d, line '%s' ignored", a, qPrintable(line->getName()));

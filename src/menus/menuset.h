@@ -113,13 +113,15 @@ public:
     void closeAllMenus();
     // Back from the start menu's mode menu leads to the patient menu.
     void reopenStartModusMenu();
-    // The start menu begins on its patient page, without a chosen mode.
-    void setStartMenuActive(bool active)
+    // The controller's start menu stands behind the menus (on its patient page, without a
+    // chosen mode, when it comes): a closing menu brings its soft keys back, and a mode chosen
+    // ends the menus instead of opening its parameters.
+    void setStartMenuShown(bool shown)
     {
-        startMenuActive = active;
+        startMenuShown = shown;
         startMenuModeChosen = false;
     }
-    bool isStartMenuActive() const { return startMenuActive; }
+    bool isStartMenuShown() const { return startMenuShown; }
     // The start menu shows the values of a chosen mode (its soft keys: start ventilation,
     // alarm limits, back) rather than its patient page.
     void setStartMenuModeChosen(bool chosen) { startMenuModeChosen = chosen; }
@@ -185,7 +187,7 @@ private:
     std::map<int, QPointer<AdvancedMenu>> menuMap;
     CorvanaTransportSteuernView *view;
     MenuHandler handler;
-    bool startMenuActive = false;
+    bool startMenuShown = false;
     bool startMenuModeChosen = false;
     QPixmap testOkP;
     QPixmap testFailedP;

@@ -81,7 +81,7 @@ MenuSetRig::~MenuSetRig()
 void MenuSetRig::setStartMenu(StartMenu state)
 {
     startMenuState = state;
-    menus->setStartMenuActive(state != VENTILATING);
+    menus->setStartMenuShown(state != VENTILATING);
     menus->setStartMenuModeChosen(state == MODE_CHOSEN);
 }
 
