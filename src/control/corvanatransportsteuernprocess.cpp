@@ -101,8 +101,7 @@ bool simulationFlag()
 
 CorvanaTransportSteuernProcess::CorvanaTransportSteuernProcess(CorvanaTransportSteuernView *view,
                                                                const StartOptions &options)
-    : QObject(view)
-    , view(view)
+    : view(view)
     , menuSet(view)
     , encoderPreview(view)
 {
@@ -121,7 +120,7 @@ CorvanaTransportSteuernProcess::CorvanaTransportSteuernProcess(CorvanaTransportS
     emergencyPowerOffRestart = false;
 
     // 3. The key test of the function check, then the alarm manager.
-    buttonTest = new ButtonTest(view, *screenshot);
+    buttonTest = std::make_unique<ButtonTest>(view, *screenshot);
     VASSERT(buttonTest != 0);
     alarmManager = std::make_unique<AlarmManager>();
     VASSERT(alarmManager != 0);
@@ -141,7 +140,7 @@ CorvanaTransportSteuernProcess::CorvanaTransportSteuernProcess(CorvanaTransportS
 
     // 5. The mission recording.
     if (alarmManager)
-        mission = new Mission(this, *alarmManager);
+        mission = std::make_unique<Mission>(nullptr, *alarmManager);
     VASSERT(mission != 0);
 
     // 6. Connections.
@@ -231,14 +230,6 @@ CorvanaTransportSteuernProcess::~CorvanaTransportSteuernProcess()
 {
     if (global::datenpool)
         global::datenpool->saveAll();
-    // The mission holds the alarm manager: it ends its recording (joining its writer)
-    // before the manager goes.
-    delete mission;
-    mission = nullptr;
-    alarmManager.reset();
-    // It uses the screenshot worker, which goes with the controller.
-    delete buttonTest;
-    buttonTest = nullptr;
 }
 
 bool CorvanaTransportSteuernProcess::eventFilter(QObject *, QEvent *event)

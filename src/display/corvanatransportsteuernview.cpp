@@ -201,14 +201,11 @@ CorvanaTransportSteuernView::CorvanaTransportSteuernView(QWidget *parent,
     hideSimWidget(true);
 
     // Last: the controller connects itself and enters the start menu.
-    controller = new CorvanaTransportSteuernProcess(this, options);
+    controller = std::make_unique<CorvanaTransportSteuernProcess>(this, options);
 }
 
 CorvanaTransportSteuernView::~CorvanaTransportSteuernView()
 {
-    // The controller goes first, while everything it drives still exists.
-    delete controller;
-    controller = nullptr;
     // The menus reach the soft-key sets through the data pool, which outlives the view.
     if (global::datenpool && global::datenpool->softkeySets == softkeySets.get())
         global::datenpool->softkeySets = nullptr;

@@ -71,13 +71,7 @@ MenuSet::MenuSet(CorvanaTransportSteuernView *view)
     limitBodyHeight();
 }
 
-MenuSet::~MenuSet()
-{
-    for (auto &entry : menuMap)
-        delete entry.second.data();
-    menuMap.clear();
-    allocatedBitmaps.clear();
-}
+MenuSet::~MenuSet() = default;
 
 bool MenuSet::fillFromRepository()
 {
@@ -89,21 +83,21 @@ bool MenuSet::fillFromRepository()
     }
 
     for (const QString &key : qAsConst(keys)) {
-        AdvancedMenu *menu = new (std::nothrow) AdvancedMenu(view, key);
+        std::unique_ptr<AdvancedMenu> menu(new (std::nothrow) AdvancedMenu(view, key));
         if (!VASSERT(menu))
             continue;
-        if (!connect(menu, &AdvancedMenu::updateViewHighlight, this, &MenuSet::updateViewHighlight,
-                     Qt::DirectConnection)) {
+        if (!connect(menu.get(), &AdvancedMenu::updateViewHighlight, this,
+                     &MenuSet::updateViewHighlight, Qt::DirectConnection)) {
             logging::assertionFailed(
                 Q_FUNC_INFO, __LINE__,
                 "connect(menu, SIGNAL(updateViewHighlight(const EntangledList "
                 "&)), this, SLOT(updateViewHighlight(const EntangledList &)))");
         }
-        insertMenu(menu);
+        insertMenu(std::move(menu));
     }
 
     for (auto &entry : menuMap) {
-        AdvancedMenu *menu = entry.second.data();
+        AdvancedMenu *menu = entry.second.get();
         VASSERT(connect(menu, &AtomCustomMenu::activated2, this, &MenuSet::menuActivation,
                         Qt::DirectConnection));
         VASSERT(connect(menu, &AtomCustomMenu::reportActivity, this, &MenuSet::menuActivity,
@@ -292,7 +286,7 @@ void MenuSet::connectMenuHandler()
 AdvancedMenu *MenuSet::findMenu(int id) const
 {
     const auto it = menuMap.find(id);
-    return it == menuMap.end() ? nullptr : it->second.data();
+    return it == menuMap.end() ? nullptr : it->second.get();
 }
 
 AdvancedMenu *MenuSet::getMenu(int id) const
@@ -303,21 +297,19 @@ AdvancedMenu *MenuSet::getMenu(int id) const
         fatalError();
         return nullptr;
     }
-    AdvancedMenu *menu = it->second.data();
+    AdvancedMenu *menu = it->second.get();
     VASSERT(menu != 0);
     return menu;
 }
 
-void MenuSet::insertMenu(AdvancedMenu *menu)
+void MenuSet::insertMenu(std::unique_ptr<AdvancedMenu> menu)
 {
     if (!VASSERT(menu))
         return;
     const int id = menu->getId();
-    if (!VASSERT(menuMap.find(id) == menuMap.end())) {
-        delete menu;
+    if (!VASSERT(menuMap.find(id) == menuMap.end()))
         return;
-    }
-    menuMap[id] = menu;
+    menuMap[id] = std::move(menu);
 }
 
 void MenuSet::layoutMenus()

@@ -325,7 +325,8 @@ void TestCorvanaTransportSteuernProcess::constructionEntersTheStartMenu()
     rig = std::make_unique<ControllerRig>();
     Process *c = controller();
     QVERIFY(c);
-    QCOMPARE(c->parent(), rig->view.get());
+    // Owned by the view alone, not as a child: it goes before the view's children.
+    QVERIFY(!c->parent());
 
     QCOMPARE(c->getStartMenuState(), Process::StartMenuState::PatientPage);
     QVERIFY(c->getStartMenuCountDown().isRunning());
