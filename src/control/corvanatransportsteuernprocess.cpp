@@ -101,8 +101,7 @@ bool simulationFlag()
 
 CorvanaTransportSteuernProcess::CorvanaTransportSteuernProcess(CorvanaTransportSteuernView *view,
                                                                const StartOptions &options)
-    : QObject(view)
-    , view(view)
+    : view(view)
     , menuSet(view)
     , encoderPreview(view)
 {
@@ -121,7 +120,7 @@ CorvanaTransportSteuernProcess::CorvanaTransportSteuernProcess(CorvanaTransportS
     emergencyPowerOffRestart = false;
 
     // 3. The key test of the function check, then the alarm manager.
-    buttonTest = new ButtonTest(view, *screenshot);
+    buttonTest = std::make_unique<ButtonTest>(view, *screenshot);
     VASSERT(buttonTest != 0);
     alarmManager = std::make_unique<AlarmManager>();
     VASSERT(alarmManager != 0);
@@ -141,7 +140,7 @@ CorvanaTransportSteuernProcess::CorvanaTransportSteuernProcess(CorvanaTransportS
 
     // 5. The mission recording.
     if (alarmManager)
-        mission = new Mission(this, *alarmManager);
+        mission = std::make_unique<Mission>(nullptr, *alarmManager);
     VASSERT(mission != 0);
 
     // 6. Connections.
@@ -212,7 +211,7 @@ CorvanaTransportSteuernProcess::CorvanaTransportSteuernProcess(CorvanaTransportS
         view->displayAllEinstellParameterValues();
         view->setDisplayUnitsToBeatmungsModus();
     }
-    startMenuActive = 0;
+    startMenuState = StartMenuState::NotShown;
 
     // 9. Keys wait a moment after the start.
     keyLockCountDown.start(KEY_LOCK_MS);
@@ -231,14 +230,6 @@ CorvanaTransportSteuernProcess::~CorvanaTransportSteuernProcess()
 {
     if (global::datenpool)
         global::datenpool->saveAll();
-    // The mission holds the alarm manager: it ends its recording (joining its writer)
-    // before the manager goes.
-    delete mission;
-    mission = nullptr;
-    alarmManager.reset();
-    // It uses the screenshot worker, which goes with the controller.
-    delete buttonTest;
-    buttonTest = nullptr;
 }
 
 bool CorvanaTransportSteuernProcess::eventFilter(QObject *, QEvent *event)
@@ -337,7 +328,7 @@ void CorvanaTransportSteuernProcess::handleDeviceKey(int key)
     DatenPool *pool = global::datenpool;
     if (!VASSERT(pool))
         return;
-    const bool encoders = startMenuActive != 1 && !menuOpen;
+    const bool encoders = startMenuState != StartMenuState::PatientPage && !menuOpen;
     const auto preview = [&](int id, bool up) {
         if (encoders && pool->isAdjustable(id, -1))
             encoderPreview.previewValue(id, up, false);
@@ -376,9 +367,9 @@ void CorvanaTransportSteuernProcess::handleDeviceKey(int key)
         handleNotfallSoftkey(key);
         break;
     case Qt::Key_M:
-        if (startMenuActive == 2) {
+        if (startMenuState == StartMenuState::ModeChosen) {
             leaveStartMenu(false);
-        } else if (startMenuActive == 1) {
+        } else if (startMenuState == StartMenuState::PatientPage) {
             resumeLastSettings();
         } else {
             pool->beginPreview();
@@ -389,16 +380,16 @@ void CorvanaTransportSteuernProcess::handleDeviceKey(int key)
         stopCountDown = false;
         if (notfalltastenPressedTwiceTicker && notfalltastenPressedTwiceTicker->isActive()) {
             handleNotfallSoftkey(key);
-        } else if (startMenuActive != 1) {
+        } else if (startMenuState != StartMenuState::PatientPage) {
             encoderPreview.confirmValue();
-            if (startMenuActive == 2)
+            if (startMenuState == StartMenuState::ModeChosen)
                 computeAutoAlarmLimits();
         }
         break;
     case Qt::Key_Tab:
-        if (startMenuActive == 2) {
+        if (startMenuState == StartMenuState::ModeChosen) {
             menuSet.openMenu(MenuSet::MENU_ALARMGRENZEN, 0);
-        } else if (startMenuActive == 1) {
+        } else if (startMenuState == StartMenuState::PatientPage) {
             menuSet.openMenu(MenuSet::MENU_NEUER_PATIENT, 0);
         } else {
             if (pool->isAdjustable(Set::TRIGGER_INSP, -1))
@@ -408,15 +399,15 @@ void CorvanaTransportSteuernProcess::handleDeviceKey(int key)
         }
         break;
     case Qt::Key_Return:
-        if (startMenuActive == 2) {
-            startMenuActive = 1;
+        if (startMenuState == StartMenuState::ModeChosen) {
+            startMenuState = StartMenuState::PatientPage;
             menuSet.setStartMenuModeChosen(false);
             if (view)
                 view->hideEncoderFields();
             menuSet.reopenStartModusMenu();
             if (view)
                 view->updateStatusLine(View::STATUSLINE_NONE);
-        } else if (startMenuActive == 1) {
+        } else if (startMenuState == StartMenuState::PatientPage) {
             menuSet.openMenu(MenuSet::MENU_FUNKTIONSKONTROLLE, 0);
         } else if (pool->isAdjustable(Set::DELTA_P, -1)) {
             menuSet.openMenu(MenuSet::MENU_DELTAP, 1);
@@ -433,7 +424,7 @@ void CorvanaTransportSteuernProcess::handleDeviceKey(int key)
             screenshot->trigger();
             // The press of the audio-pause key that armed it toggled the pause.
             toggleAudioPause();
-        } else if (startMenuActive != 1) {
+        } else if (startMenuState != StartMenuState::PatientPage) {
             encoderPreview.stop();
             if (menuOpen)
                 menuSet.closeAllMenus();
@@ -442,7 +433,7 @@ void CorvanaTransportSteuernProcess::handleDeviceKey(int key)
         }
         break;
     case Qt::Key_F3:
-        if (startMenuActive == 0 && pool->isAdjustable(Set::O2, -1) && valueOf(Set::GAS_TYPE) != 1
+        if (!isStartMenuShown() && pool->isAdjustable(Set::O2, -1) && valueOf(Set::GAS_TYPE) != 1
             && menuSet.getOpenMenuId() != MenuSet::MENU_O2) {
             stopSauerstoff100();
             if (menuSet.isAnyMenuOpen())
@@ -457,12 +448,11 @@ void CorvanaTransportSteuernProcess::handleDeviceKey(int key)
                 view->hideSimWidget(true);
         }
         toggleAudioPause();
-        if (startMenuActive == 0 && !menuSet.isAnyMenuOpen())
+        if (!isStartMenuShown() && !menuSet.isAnyMenuOpen())
             alarmMenuTimer.start(ALARM_MENU_HOLD_MS);
         break;
     case Qt::Key_F5:
-        if (startMenuActive == 0 && valueOf(Set::GAS_TYPE) != 1
-            && pool->isAdjustable(Set::O2, -1)) {
+        if (!isStartMenuShown() && valueOf(Set::GAS_TYPE) != 1 && pool->isAdjustable(Set::O2, -1)) {
             if (menuSet.isAnyMenuOpen())
                 menuSet.closeAllMenus();
             if (sauerstoff100Ticker && sauerstoff100Ticker->isActive())
@@ -562,7 +552,7 @@ void CorvanaTransportSteuernProcess::handleNotfallSoftkey(int key)
     if (!isSoftkeyPressedTwice(key)) {
         startNotfalltastenPressedTwiceTimer(key);
         if (view)
-            view->setNotfallFlashing(group, true, startMenuActive != 0);
+            view->setNotfallFlashing(group, true, isStartMenuShown());
         return;
     }
 
@@ -590,12 +580,12 @@ void CorvanaTransportSteuernProcess::startNotfalltastenPressedTwiceTimer(int key
         return;
     if (view) {
         for (int group = 0; group < 3; ++group)
-            view->setNotfallFlashing(group, false, startMenuActive != 0);
+            view->setNotfallFlashing(group, false, isStartMenuShown());
     }
     if (menuSet.isAnyMenuOpen()) {
         const int closed = menuSet.getOpenMenuId();
         menuSet.closeAllMenus();
-        if (startMenuActive != 0 && view
+        if (isStartMenuShown() && view
             && (closed == MenuSet::MENU_MODUS || closed == MenuSet::MENU_NEUER_PATIENT
                 || closed == MenuSet::MENU_FUNKTIONSKONTROLLE
                 || closed == MenuSet::MENU_FK_ZUSAMMENFASSUNG
@@ -724,7 +714,7 @@ void CorvanaTransportSteuernProcess::timer(int id)
         menuTicker->stop();
         // The function-check summary and the start menu wait for the user.
         if (menuSet.isAnyMenuOpen() && menuSet.getOpenMenuId() != MenuSet::MENU_FK_ZUSAMMENFASSUNG
-            && startMenuActive == 0)
+            && !isStartMenuShown())
             menuSet.closeAllMenus();
         break;
     default:
@@ -796,7 +786,7 @@ void CorvanaTransportSteuernProcess::curveTick()
         refreshMeasuredValues();
 
         // The function-check summary keeps its status line.
-        if (!funktionsKontrolleActive && startMenuActive == 0
+        if (!funktionsKontrolleActive && !isStartMenuShown()
             && menuSet.getOpenMenuId() != MenuSet::MENU_FK_ZUSAMMENFASSUNG)
             view->updateStatusLine(View::STATUSLINE_TIME);
     }
@@ -804,7 +794,7 @@ void CorvanaTransportSteuernProcess::curveTick()
     if (global::datenpool)
         global::datenpool->updateXcModulData();
 
-    if (startMenuActive == 0) {
+    if (!isStartMenuShown()) {
         view->drawCurveValues();
         return;
     }
@@ -1057,14 +1047,14 @@ void CorvanaTransportSteuernProcess::stopNotfalltastenPressedTwiceTimer()
     if (view) {
         // The start menu keeps its emergency fields.
         for (int group = 0; group < 3; ++group)
-            view->setNotfallFlashing(group, false, startMenuActive != 0);
+            view->setNotfallFlashing(group, false, isStartMenuShown());
         view->showEncoderBestaetigung(false, false);
     }
 }
 
 void CorvanaTransportSteuernProcess::openAlarmMenu()
 {
-    if (startMenuActive || menuSet.isAnyMenuOpen()) {
+    if (isStartMenuShown() || menuSet.isAnyMenuOpen()) {
         VLOG_ERROR("no open menu expected");
         return;
     }
@@ -1096,8 +1086,8 @@ void CorvanaTransportSteuernProcess::enterStartMenu(START_MENU_TYPE enterType)
         ? emergencyPowerOffRestart
         : !emergencyPowerOffRestart;
 
-    if (enterType == STARTMENU_POWER_ON)
-        VASSERT(!startMenuActive);
+    if (enterType == STARTMENU_POWER_ON && isStartMenuShown())
+        logging::assertionFailed(Q_FUNC_INFO, __LINE__, "!startMenuActive");
     if (enterType < STARTMENU_POWER_ON || enterType > STARTMENU_AFTER_FUNKTIONSKONTROLLE) {
         VLOG(LOG_LEVEL_FATAL, "unknown enter of startmenu");
         fatalError();
@@ -1126,8 +1116,8 @@ void CorvanaTransportSteuernProcess::enterStartMenu(START_MENU_TYPE enterType)
         view->updateStatusLine(View::STATUSLINE_NONE);
         stopSauerstoff100();
         startMenuCountDown.invalidate();
-        startMenuActive = 1;
-        menuSet.setStartMenuActive(true);
+        startMenuState = StartMenuState::PatientPage;
+        menuSet.setStartMenuShown(true);
         view->showModusAnzeige(false);
         menuSet.closeAllMenus();
         view->setSkBelegung(View::SK_STARTMENU);
@@ -1196,12 +1186,14 @@ void CorvanaTransportSteuernProcess::enterStartMenu(START_MENU_TYPE enterType)
 
 void CorvanaTransportSteuernProcess::leaveStartMenu(bool continueLastMission)
 {
-    if (!VASSERT(startMenuActive))
+    if (!isStartMenuShown()) {
+        logging::assertionFailed(Q_FUNC_INFO, __LINE__, "startMenuActive");
         return;
+    }
     startAudioPause();
 
-    startMenuActive = 0;
-    menuSet.setStartMenuActive(false);
+    startMenuState = StartMenuState::NotShown;
+    menuSet.setStartMenuShown(false);
     stopStartMenuCountDown();
     // With no menu open this brings the soft keys of ventilation.
     menuSet.closeAllMenus();
@@ -1235,7 +1227,7 @@ void CorvanaTransportSteuernProcess::resumeLastSettings()
         mode->setValue(mode->lastSavedValue());
     if (view)
         view->setDisplayUnitsToBeatmungsModus();
-    if (startMenuActive)
+    if (isStartMenuShown())
         leaveStartMenu(true);
     startAudioPause();
 }
@@ -1267,7 +1259,7 @@ void CorvanaTransportSteuernProcess::setBeatmungsModus(int mode)
     if (byHeight)
         group = patientGroupForHeight(pendingOf(Set::BodyHeight));
 
-    if (startMenuActive) {
+    if (isStartMenuShown()) {
         applyBeatmungsModus(mode, true, group);
         if (byHeight) {
             const float ratio = calculateIeRatio(pendingOf(Set::TI), pendingOf(Set::FREQ), true);
@@ -1281,13 +1273,13 @@ void CorvanaTransportSteuernProcess::setBeatmungsModus(int mode)
         }
         if (view)
             view->showMessfelder(false);
-        startMenuActive = 2;
+        startMenuState = StartMenuState::ModeChosen;
         menuSet.setStartMenuModeChosen(true);
     } else {
         applyBeatmungsModus(mode, false, group);
     }
 
-    if (startMenuActive && view)
+    if (isStartMenuShown() && view)
         view->setDisplayUnitsToBeatmungsModus();
 }
 
@@ -1320,7 +1312,7 @@ void CorvanaTransportSteuernProcess::applyBeatmungsModus(int mode, bool usePrese
             p->adaptToModusChange(group, oldMode, mode);
     }
 
-    if (!pool->isVolumeControlled(mode) && pool->isVolumeControlled(oldMode) && !startMenuActive
+    if (!pool->isVolumeControlled(mode) && pool->isVolumeControlled(oldMode) && !isStartMenuShown()
         && pendingOf(Set::PINSP) > MAX_PINSP_FROM_VOLUME_MODE)
         setPendingOf(Set::PINSP, MAX_PINSP_FROM_VOLUME_MODE);
     if (pendingOf(Set::PINSP) < pendingOf(Set::PEEP))
@@ -1344,7 +1336,7 @@ void CorvanaTransportSteuernProcess::activateBeatmungsModus()
         return;
     global::datenpool->endPreview(true);
     computeAutoAlarmLimits();
-    if (startMenuActive) {
+    if (isStartMenuShown()) {
         leaveStartMenu(false);
         return;
     }
@@ -1524,7 +1516,7 @@ void CorvanaTransportSteuernProcess::updateLanguageFromRepository()
     // The gas-type hint is a menu text; the 100 % oxygen hint over it has a fixed text.
     if (!sauerstoff100Ticker || !sauerstoff100Ticker->isActive())
         handleGasType();
-    if (startMenuActive && startMenuCountDown.isRunning() && view)
+    if (isStartMenuShown() && startMenuCountDown.isRunning() && view)
         view->displayStartMenuTimeout(roundToInt(float(startMenuCountDown.remaining()) / 1000.0f));
     refreshMeasuredValues();
 }

@@ -23,7 +23,7 @@ class Ticker;
 
 // The controller of the device screen: owns the alarm manager, the mission recording and
 // eight tickers, is the view's event filter and drives the view, the data pool and the XC
-// link from its ticks on the GUI thread. It is created last by the view, as its child.
+// link from its ticks on the GUI thread. The view creates it last and owns it.
 class CorvanaTransportSteuernProcess : public QObject
 {
     Q_OBJECT
@@ -36,6 +36,12 @@ public:
         STARTMENU_EMERGENCY_STANDBY = 3,
         STARTMENU_AFTER_FUNKTIONSKONTROLLE = 4,
     };
+
+    // Where the start menu stands: not shown (ventilating, or a function check entered from
+    // the menus), its patient page (also kept through a standby), or a mode chosen in it whose
+    // values are shown.
+    enum class StartMenuState { NotShown = 0, PatientPage = 1, ModeChosen = 2 };
+    Q_ENUM(StartMenuState)
 
     // Ids of the tickers; each id reaches timer(int).
     enum TickerId {
@@ -143,7 +149,9 @@ public:
     // The intake or hygiene filter is due for a change.
     static bool filterDue();
 
-    int getStartMenuActive() const { return startMenuActive; }
+    StartMenuState getStartMenuState() const { return startMenuState; }
+    // In either state of the start menu.
+    bool isStartMenuShown() const { return startMenuState != StartMenuState::NotShown; }
     bool isFunktionsKontrolleActive() const { return funktionsKontrolleActive; }
     bool isFlowTestPassed() const { return flowTestPassed; }
     bool isXcCheckStarted() const { return xcCheckStarted; }
@@ -163,8 +171,8 @@ public:
     AlarmManager *getAlarmManager() const { return alarmManager.get(); }
     MenuSet &getMenuSet() { return menuSet; }
     EncoderPreview &getEncoderPreview() { return encoderPreview; }
-    ButtonTest *getButtonTest() const { return buttonTest; }
-    Mission *getMission() const { return mission; }
+    ButtonTest *getButtonTest() const { return buttonTest.get(); }
+    Mission *getMission() const { return mission.get(); }
     Screenshot *getScreenshot() const { return screenshot.get(); }
     // The ticker of an id, null for an unknown one.
     Ticker *getTicker(int id) const;
@@ -217,18 +225,15 @@ private:
     // Its menus are children of the view.
     MenuSet menuSet;
     Ticker *curveTicker = nullptr;
-    // A child of the view that shares the screenshot worker.
-    ButtonTest *buttonTest = nullptr;
     Ticker *alarmSoundTicker = nullptr;
     Ticker *alarmManagerTicker = nullptr;
     Ticker *alarmMuteTicker = nullptr;
     int alarmStartupCount = 0;
-    std::unique_ptr<AlarmManager> alarmManager;
     Ticker *modusAnzeigeTicker = nullptr;
     Ticker *sauerstoff100Ticker = nullptr;
     int savedO2 = 0;
     Ticker *menuTicker = nullptr;
-    int startMenuActive = 0;
+    StartMenuState startMenuState = StartMenuState::NotShown;
     Ticker *notfalltastenPressedTwiceTicker = nullptr;
     int pendingEmergencyKey = 0;
     int lastEmergencyKey = -1;
@@ -243,8 +248,13 @@ private:
     QTimer alarmMenuTimer;
     QTimer audioPauseReleaseTimer;
     EncoderPreview encoderPreview;
-    Mission *mission = nullptr;
+    // Destroyed from the last up: the mission ends its recording, joining its writer, while
+    // the alarm manager it records still exists; the key-test page (on the view) goes before
+    // the screenshot worker it shares.
     std::unique_ptr<Screenshot> screenshot;
+    std::unique_ptr<ButtonTest> buttonTest;
+    std::unique_ptr<AlarmManager> alarmManager;
+    std::unique_ptr<Mission> mission;
 
     // Counted per controller, so that a device switched on again starts afresh.
     int curveTickCounter = 0;

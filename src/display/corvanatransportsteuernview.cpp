@@ -201,14 +201,11 @@ CorvanaTransportSteuernView::CorvanaTransportSteuernView(QWidget *parent,
     hideSimWidget(true);
 
     // Last: the controller connects itself and enters the start menu.
-    controller = new CorvanaTransportSteuernProcess(this, options);
+    controller = std::make_unique<CorvanaTransportSteuernProcess>(this, options);
 }
 
 CorvanaTransportSteuernView::~CorvanaTransportSteuernView()
 {
-    // The controller goes first, while everything it drives still exists.
-    delete controller;
-    controller = nullptr;
     // The menus reach the soft-key sets through the data pool, which outlives the view.
     if (global::datenpool && global::datenpool->softkeySets == softkeySets.get())
         global::datenpool->softkeySets = nullptr;
@@ -219,9 +216,16 @@ AtomDisplayUnit *CorvanaTransportSteuernView::fixedField(unsigned int id) const
     return fixedFields->getDisplayUnitByID(id);
 }
 
-int CorvanaTransportSteuernView::startMenuActive() const
+bool CorvanaTransportSteuernView::startMenuShown() const
 {
-    return controller ? controller->getStartMenuActive() : 0;
+    return controller && controller->isStartMenuShown();
+}
+
+bool CorvanaTransportSteuernView::startMenuOnPatientPage() const
+{
+    return controller
+        && controller->getStartMenuState()
+        == CorvanaTransportSteuernProcess::StartMenuState::PatientPage;
 }
 
 // --- Construction -----------------------------------------------------------------------
@@ -537,7 +541,7 @@ void CorvanaTransportSteuernView::displayAllEinstellParameterValues()
 void CorvanaTransportSteuernView::setDisplayUnitsToBeatmungsModus()
 {
     // The patient page of the start menu keeps its own layout.
-    if (startMenuActive() == 1)
+    if (startMenuOnPatientPage())
         return;
     setDisplayUnitsToBeatmungsModus(valueOf(Set::B_MODE));
     displayAllEinstellParameterValues();
@@ -551,7 +555,7 @@ void CorvanaTransportSteuernView::setDisplayUnitsToBeatmungsModus(int mode)
         = {Set::PEEP, Set::PINSP,   Set::VT,      Set::FREQ,           Set::TI,
            Set::PMAX, Set::PRAEOXY, Set::DELTA_P, Set::TRIGGER_WINDOW, Set::TRIGGER_INSP};
     constexpr int BOTTOM_ROW = 7;
-    const int count = startMenuActive() != 0 ? BOTTOM_ROW : int(std::size(ORDER));
+    const int count = startMenuShown() ? BOTTOM_ROW : int(std::size(ORDER));
 
     const auto field = [this](int id) { return getDisplayUnitByEinstellParameterID(unsigned(id)); };
 

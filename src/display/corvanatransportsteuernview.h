@@ -168,8 +168,8 @@ public:
     unsigned int getShownAkkuPicture() const { return lastAkkuPicture; }
     CurveDisplay *getCurveDisplay() const { return curveDisplay; }
     AlarmViewManager *getAlarmViewManager() const { return alarmViewManager.get(); }
-    // The controller, a child created last; null while it is being built.
-    CorvanaTransportSteuernProcess *getController() const { return controller; }
+    // The controller, created last and owned; null while it is being built.
+    CorvanaTransportSteuernProcess *getController() const { return controller.get(); }
     DisplayUnitSet *getFixedFields() const { return fixedFields.get(); }
     DisplayUnitSetSet *getSoftkeySets() const { return softkeySets.get(); }
     // The mode text by mode id (CPPV is -1); empty for an unknown id.
@@ -203,8 +203,10 @@ private:
     // The limit-alarm symbol, crossed out while the audio pause is on.
     void showLimitMark(AtomDisplayUnit *mark) const;
 
-    // The controller's start-menu state; 0 while there is no controller.
-    int startMenuActive() const;
+    // The controller's start menu is shown (in either state) / on its patient page; false
+    // while there is no controller.
+    bool startMenuShown() const;
+    bool startMenuOnPatientPage() const;
     AtomDisplayUnit *fixedField(unsigned int id) const;
 
     DatenReduzieren *reducedValues = nullptr;
@@ -232,8 +234,6 @@ private:
     std::map<int, QColor> highlighted;
     STATUSLINE statusLine = STATUSLINE_NONE;
     unsigned int lastAkkuPicture = AKKU_NONE;
-    // A child object; deleted first by the destructor.
-    CorvanaTransportSteuernProcess *controller = nullptr;
     // How each crossed-out limit mark looked when it was drawn: while its look stays, the
     // drawn picture stands.
     struct MarkLook
@@ -247,4 +247,6 @@ private:
         }
     };
     mutable std::map<const AtomDisplayUnit *, MarkLook> crossedMarks;
+    // Declared last, so destroyed first, while everything it drives still exists.
+    std::unique_ptr<CorvanaTransportSteuernProcess> controller;
 };

@@ -41,8 +41,12 @@ class AtomCustomMenuItem
 public:
     // The line value of a trigger that is switched off.
     static constexpr int TRIGGER_OFF = 2147483647;
-    // SUBMENUID of a line that only acts.
+    // SUBMENUID of a line that only acts; the other codes below it: back to the parent menu,
+    // close all menus, the focus into the right half of a double menu. Codes from 0 are menu ids.
     static constexpr int NO_SUBMENU = -1;
+    static constexpr int SUBMENU_BACK = -2;
+    static constexpr int SUBMENU_CLOSE_ALL = -3;
+    static constexpr int SUBMENU_RIGHT_HALF = -4;
 
     enum ScrollMark { NO_MARK = 0, HIDDEN_ABOVE = 1, HIDDEN_BELOW = 2 };
 

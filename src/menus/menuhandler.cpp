@@ -134,7 +134,7 @@ void MenuHandler::menu_open_ALARMGRENZEN()
     // From the main menu the line is hidden: the main menu has its own.
     const int autoLine = left->getItemNoByName(QStringLiteral("SetAutoAlarmLimits"));
     if (autoLine > 0) {
-        const bool visible = !menuSet->isStartMenuActive() && left->getParentMenuId() == -1;
+        const bool visible = !menuSet->isStartMenuShown() && left->getParentMenuId() == -1;
         left->setItemVisible(std::size_t(autoLine), visible);
         if (std::size_t(autoLine) < right->getItemCount())
             right->setItemVisible(std::size_t(autoLine), visible);
@@ -306,7 +306,7 @@ void MenuHandler::menu_open_MODUS()
     if (!menu)
         return;
     menu_MODUS_setNivType();
-    if (menuSet->isStartMenuActive()) {
+    if (menuSet->isStartMenuShown()) {
         // The start menu offers a new choice: no mode is marked.
         const int ippv = menu->getItemNoByName(QStringLiteral("IPPV"));
         if (VASSERT(ippv > 0))
@@ -374,7 +374,7 @@ void MenuHandler::menu_MODUS_setNivType()
     if (!menu || !VASSERT(global::datenpool))
         return;
     const int niv = pendingValue(Set::NIV);
-    if (menuSet->isStartMenuActive())
+    if (menuSet->isStartMenuShown())
         setPending(Set::FLOWTRIGGERACTIVE, niv);
 
     for (const char *name : INVASIVE_ONLY_LINES) {

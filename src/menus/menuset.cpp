@@ -14,6 +14,7 @@ namespace {
 
 using Set = EinstellParameterSet;
 using SK = CorvanaTransportSteuernView;
+using Item = AtomCustomMenuItem;
 
 const QString MENU_SECTION = QStringLiteral("/MainApplication/MenuSection");
 
@@ -70,13 +71,7 @@ MenuSet::MenuSet(CorvanaTransportSteuernView *view)
     limitBodyHeight();
 }
 
-MenuSet::~MenuSet()
-{
-    for (auto &entry : menuMap)
-        delete entry.second.data();
-    menuMap.clear();
-    allocatedBitmaps.clear();
-}
+MenuSet::~MenuSet() = default;
 
 bool MenuSet::fillFromRepository()
 {
@@ -88,21 +83,21 @@ bool MenuSet::fillFromRepository()
     }
 
     for (const QString &key : qAsConst(keys)) {
-        AdvancedMenu *menu = new (std::nothrow) AdvancedMenu(view, key);
+        std::unique_ptr<AdvancedMenu> menu(new (std::nothrow) AdvancedMenu(view, key));
         if (!VASSERT(menu))
             continue;
-        if (!connect(menu, &AdvancedMenu::updateViewHighlight, this, &MenuSet::updateViewHighlight,
-                     Qt::DirectConnection)) {
+        if (!connect(menu.get(), &AdvancedMenu::updateViewHighlight, this,
+                     &MenuSet::updateViewHighlight, Qt::DirectConnection)) {
             logging::assertionFailed(
                 Q_FUNC_INFO, __LINE__,
                 "connect(menu, SIGNAL(updateViewHighlight(const EntangledList "
                 "&)), this, SLOT(updateViewHighlight(const EntangledList &)))");
         }
-        insertMenu(menu);
+        insertMenu(std::move(menu));
     }
 
     for (auto &entry : menuMap) {
-        AdvancedMenu *menu = entry.second.data();
+        AdvancedMenu *menu = entry.second.get();
         VASSERT(connect(menu, &AtomCustomMenu::activated2, this, &MenuSet::menuActivation,
                         Qt::DirectConnection));
         VASSERT(connect(menu, &AtomCustomMenu::reportActivity, this, &MenuSet::menuActivity,
@@ -291,7 +286,7 @@ void MenuSet::connectMenuHandler()
 AdvancedMenu *MenuSet::findMenu(int id) const
 {
     const auto it = menuMap.find(id);
-    return it == menuMap.end() ? nullptr : it->second.data();
+    return it == menuMap.end() ? nullptr : it->second.get();
 }
 
 AdvancedMenu *MenuSet::getMenu(int id) const
@@ -302,21 +297,19 @@ AdvancedMenu *MenuSet::getMenu(int id) const
         fatalError();
         return nullptr;
     }
-    AdvancedMenu *menu = it->second.data();
+    AdvancedMenu *menu = it->second.get();
     VASSERT(menu != 0);
     return menu;
 }
 
-void MenuSet::insertMenu(AdvancedMenu *menu)
+void MenuSet::insertMenu(std::unique_ptr<AdvancedMenu> menu)
 {
     if (!VASSERT(menu))
         return;
     const int id = menu->getId();
-    if (!VASSERT(menuMap.find(id) == menuMap.end())) {
-        delete menu;
+    if (!VASSERT(menuMap.find(id) == menuMap.end()))
         return;
-    }
-    menuMap[id] = menu;
+    menuMap[id] = std::move(menu);
 }
 
 void MenuSet::layoutMenus()
@@ -439,7 +432,7 @@ void MenuSet::closeAllMenus()
 void MenuSet::menuClosed(int id)
 {
     // Whatever menu closed, the start menu's soft keys are those of its current state.
-    if (!startMenuActive)
+    if (!startMenuShown)
         emit changeSkBelegung(SK::SK_BEATMUNG);
     else if (startMenuModeChosen)
         emit changeSkBelegung(SK::SK_STARTMENU_AFTER_FUNKTIONSKONTROLLE);
@@ -477,7 +470,7 @@ void MenuSet::menuActivation(int i)
     const int a = line->getSubMenuId();
     const int p = menu->getParentMenuId();
 
-    if (a >= -1) {
+    if (a >= Item::NO_SUBMENU) {
         handler.onMenuActivation(menu, menuId, line, i);
         // The hook may have ended the path.
         if (!anyMenuOpen) {
@@ -486,18 +479,19 @@ void MenuSet::menuActivation(int i)
         }
     }
 
-    if ((a == -2 || a == -3) && !menu->isRightMenu()) {
+    if ((a == Item::SUBMENU_BACK || a == Item::SUBMENU_CLOSE_ALL) && !menu->isRightMenu()) {
         menu->hide();
         if (menu->isLeftMenu() && menu->getRightMenu())
             menu->getRightMenu()->hide();
-        if (a == -3 || p == -1) {
+        if (a == Item::SUBMENU_CLOSE_ALL || p == -1) {
             openMenuId = -1;
             anyMenuOpen = false;
             // "start" of the function check: the check takes the screen and the soft keys.
-            if (!(a == -3 && menuId == MENU_FUNKTIONSKONTROLLE))
+            if (!(a == Item::SUBMENU_CLOSE_ALL && menuId == MENU_FUNKTIONSKONTROLLE))
                 menuClosed(menuId);
             // Only this line starts the ventilation, never closing the menus otherwise.
-            if (a == -3 && isStartVentMenu(menuId) && line->getName() == QLatin1String("StartVent"))
+            if (a == Item::SUBMENU_CLOSE_ALL && isStartVentMenu(menuId)
+                && line->getName() == QLatin1String("StartVent"))
                 emit activateBeatmungsModus();
         } else {
             openMenuId = p;
@@ -524,7 +518,7 @@ void MenuSet::menuActivation(int i)
             emit changeSkBelegung(SK::SK_MENU);
             openMenuId = p;
         }
-    } else if (a == -4) {
+    } else if (a == Item::SUBMENU_RIGHT_HALF) {
         if (!VASSERT(menu->isLeftMenu()))
             return;
         AdvancedMenu *right = menu->getRightMenu();
@@ -534,7 +528,7 @@ void MenuSet::menuActivation(int i)
         openMenuId = right->getId();
         emit changeSkBelegung(SK::SK_VALUEMENU);
     } else if (a >= 0) {
-        const bool endOfStartPath = startMenuActive && menuId == MENU_MODUS;
+        const bool endOfStartPath = startMenuShown && menuId == MENU_MODUS;
         AdvancedMenu *subMenu = findMenu(a);
         if (!endOfStartPath && !subMenu) {
             VLOG_ERROR("no menu with id %d, line '%s' ignored", a, qPrintable(line->getName()));

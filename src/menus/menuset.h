@@ -7,7 +7,6 @@
 
 #include <QObject>
 #include <QPixmap>
-#include <QPointer>
 #include <QString>
 #include <map>
 #include <memory>
@@ -102,7 +101,7 @@ public:
     AdvancedMenu *getMenu(int id) const;
     // Null for an id without a menu, without logging.
     AdvancedMenu *findMenu(int id) const;
-    void insertMenu(AdvancedMenu *menu);
+    void insertMenu(std::unique_ptr<AdvancedMenu> menu);
     std::size_t menuCount() const { return menuMap.size(); }
 
     void openMenu(MenuSet::MENU_ENUM id, int item);
@@ -113,13 +112,15 @@ public:
     void closeAllMenus();
     // Back from the start menu's mode menu leads to the patient menu.
     void reopenStartModusMenu();
-    // The start menu begins on its patient page, without a chosen mode.
-    void setStartMenuActive(bool active)
+    // The controller's start menu stands behind the menus (on its patient page, without a
+    // chosen mode, when it comes): a closing menu brings its soft keys back, and a mode chosen
+    // ends the menus instead of opening its parameters.
+    void setStartMenuShown(bool shown)
     {
-        startMenuActive = active;
+        startMenuShown = shown;
         startMenuModeChosen = false;
     }
-    bool isStartMenuActive() const { return startMenuActive; }
+    bool isStartMenuShown() const { return startMenuShown; }
     // The start menu shows the values of a chosen mode (its soft keys: start ventilation,
     // alarm limits, back) rather than its patient page.
     void setStartMenuModeChosen(bool chosen) { startMenuModeChosen = chosen; }
@@ -139,7 +140,7 @@ public:
     const QPixmap &getTestFailedPicture() const { return testFailedP; }
     const QPixmap &getTestUnknownPicture() const { return testUnknownP; }
 
-    // The controller (not built yet) owns the menu set and connects, directly:
+    // The controller owns the menu set and connects, directly:
     // changeSkBelegung -> view setSkBelegung; menuActivity -> its menu time-out restart;
     // modusChange -> setBeatmungsModus; audioVideoChange and checkNachtModus ->
     // updateAudioVideo (checkNachtModus also -> view updateNachtModus); setAutoAlarmLimits,
@@ -181,11 +182,9 @@ private:
     void showFilterLine();
     void setMenuItemVisible(int menuId, const QString &name, bool visible);
 
-    // Owned; guarded because the view deletes its children when it goes first.
-    std::map<int, QPointer<AdvancedMenu>> menuMap;
     CorvanaTransportSteuernView *view;
     MenuHandler handler;
-    bool startMenuActive = false;
+    bool startMenuShown = false;
     bool startMenuModeChosen = false;
     QPixmap testOkP;
     QPixmap testFailedP;
@@ -193,4 +192,8 @@ private:
     std::vector<std::unique_ptr<QPixmap>> allocatedBitmaps;
     int openMenuId = -1;
     bool anyMenuOpen = false;
+    // Widgets on the view, owned here. Declared last, so destroyed first: before the handler
+    // that serves them and the pictures their lines show. The controller that owns the menu
+    // set goes before the view.
+    std::map<int, std::unique_ptr<AdvancedMenu>> menuMap;
 };

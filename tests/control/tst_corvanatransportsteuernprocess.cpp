@@ -272,7 +272,7 @@ void TestCorvanaTransportSteuernProcess::startVentilation()
 {
     rig->expireStartMenu();
     rig->run(50);
-    QCOMPARE(controller()->getStartMenuActive(), 0);
+    QCOMPARE(controller()->getStartMenuState(), Process::StartMenuState::NotShown);
     QCOMPARE(rig->board.commands().count(Process::CMD_START_VENTILATION), 1);
     QCOMPARE(rig->view->getSkBelegung(), View::SK_BEATMUNG);
 }
@@ -325,9 +325,10 @@ void TestCorvanaTransportSteuernProcess::constructionEntersTheStartMenu()
     rig = std::make_unique<ControllerRig>();
     Process *c = controller();
     QVERIFY(c);
-    QCOMPARE(c->parent(), rig->view.get());
+    // Owned by the view alone, not as a child: it goes before the view's children.
+    QVERIFY(!c->parent());
 
-    QCOMPARE(c->getStartMenuActive(), 1);
+    QCOMPARE(c->getStartMenuState(), Process::StartMenuState::PatientPage);
     QVERIFY(c->getStartMenuCountDown().isRunning());
     QCOMPARE(c->getStartMenuCountDown().remaining(), Process::START_MENU_COUNTDOWN_MS);
     QVERIFY(c->getKeyLockCountDown().isRunning());
@@ -368,7 +369,7 @@ void TestCorvanaTransportSteuernProcess::constructionWithoutPowerOnGoesToStandby
 {
     rig = std::make_unique<ControllerRig>(ControllerRig::Board::Scripted, false);
     Process *c = controller();
-    QCOMPARE(c->getStartMenuActive(), 1);
+    QCOMPARE(c->getStartMenuState(), Process::StartMenuState::PatientPage);
     QVERIFY(!c->getStartMenuCountDown().isRunning());
     for (int id = 1; id <= Process::TICKER_COUNT; ++id)
         QVERIFY2(!c->getTicker(id)->isActive(), qPrintable(QString::number(id)));
@@ -607,7 +608,7 @@ void TestCorvanaTransportSteuernProcess::deviceFailureStopsTheCountDown()
     QVERIFY(!controller()->getStartMenuCountDown().isRunning());
     QVERIFY(!countDownText(*rig->view).endsWith(QStringLiteral(" s")));
     rig->expireStartMenu();
-    QCOMPARE(controller()->getStartMenuActive(), 1);
+    QCOMPARE(controller()->getStartMenuState(), Process::StartMenuState::PatientPage);
     rig->run(100);
     QVERIFY(rig->board.commands().isEmpty());
 }
@@ -721,14 +722,14 @@ void TestCorvanaTransportSteuernProcess::countDownShowsTheSecondsAndResumesVenti
     io().advanceMs(5400);
     rig->tick(Process::CURVE_TICKER);
     QVERIFY(countDownText(*rig->view).endsWith(QStringLiteral(" 15 s")));
-    QCOMPARE(controller()->getStartMenuActive(), 1);
+    QCOMPARE(controller()->getStartMenuState(), Process::StartMenuState::PatientPage);
     QVERIFY(rig->board.commands().isEmpty());
 
     io().clearRecords();
     rig->expireStartMenu();
     // The last settings come back and ventilation starts with a 120-s audio pause.
     QCOMPARE(rig->value(Set::PEEP), saved);
-    QCOMPARE(controller()->getStartMenuActive(), 0);
+    QCOMPARE(controller()->getStartMenuState(), Process::StartMenuState::NotShown);
     QVERIFY(!controller()->getStartMenuCountDown().isRunning());
     QVERIFY(!countDownText(*rig->view).endsWith(QStringLiteral(" s")));
     QCOMPARE(rig->value(Set::ALARM_MUTE), 1);
@@ -751,11 +752,11 @@ void TestCorvanaTransportSteuernProcess::simulatedDeviceStartsVentilationByItsel
     rig = std::make_unique<ControllerRig>(ControllerRig::Board::Simulated);
     QVERIFY(rig->simulation());
     rig->run(19000);
-    QCOMPARE(controller()->getStartMenuActive(), 1);
+    QCOMPARE(controller()->getStartMenuState(), Process::StartMenuState::PatientPage);
     QCOMPARE(io().countLines(QStringLiteral("starte Beatmung")), 0);
 
     rig->run(2000);
-    QCOMPARE(controller()->getStartMenuActive(), 0);
+    QCOMPARE(controller()->getStartMenuState(), Process::StartMenuState::NotShown);
     QCOMPARE(io().countLines(QStringLiteral("starte Beatmung")), 1);
 
     // The screen follows the simulated patient.
@@ -815,7 +816,7 @@ void TestCorvanaTransportSteuernProcess::patientGroupByHeight()
     QVERIFY(rig->set(Set::GenderMF, 1));
     controller()->setBeatmungsModus(Modus::IPPV);
 
-    QCOMPARE(controller()->getStartMenuActive(), 2);
+    QCOMPARE(controller()->getStartMenuState(), Process::StartMenuState::ModeChosen);
     QCOMPARE(rig->pending(Set::B_MODE), Modus::IPPV);
     // PMAX has no volume rule: its IPPV preset tells the group (20, 25, 30 mbar).
     int preset = 0;
@@ -866,7 +867,7 @@ void TestCorvanaTransportSteuernProcess::autoAlarmLimits()
         QCOMPARE(rig->value(Set::MV_LOW), mvLow);
         QCOMPARE(rig->value(Set::FSP_HIGH), fspHigh);
     }
-    QCOMPARE(controller()->getStartMenuActive(), 0);
+    QCOMPARE(controller()->getStartMenuState(), Process::StartMenuState::NotShown);
     rig->run(50);
     QCOMPARE(rig->board.commands(), QList<quint8>({Process::CMD_START_VENTILATION}));
 }
@@ -886,7 +887,7 @@ void TestCorvanaTransportSteuernProcess::modeChangeDuringVentilationShowsTheMode
 
     controller()->activateBeatmungsModus();
     QCOMPARE(rig->value(Set::B_MODE), Modus::PCV);
-    QCOMPARE(controller()->getStartMenuActive(), 0);
+    QCOMPARE(controller()->getStartMenuState(), Process::StartMenuState::NotShown);
     Ticker *modeDisplay = controller()->getTicker(Process::MODUS_ANZEIGE_TICKER);
     QVERIFY(modeDisplay->isActive());
     AtomDisplayUnit *large
@@ -1073,7 +1074,7 @@ void TestCorvanaTransportSteuernProcess::functionCheckResult()
     rig->tick(Process::MENU_TICKER);
     QVERIFY(menus.isAnyMenuOpen());
     menus.closeAllMenus();
-    QCOMPARE(controller()->getStartMenuActive(), 1);
+    QCOMPARE(controller()->getStartMenuState(), Process::StartMenuState::PatientPage);
     QVERIFY(controller()->getStartMenuCountDown().isRunning());
     QCOMPARE(rig->view->getSkBelegung(), View::SK_STARTMENU);
     QVERIFY(!io().hasFailure());
@@ -1139,9 +1140,9 @@ void TestCorvanaTransportSteuernProcess::missionTimeKeepsRunningThroughAFunction
     QVERIFY(!controller()->isFunktionsKontrolleActive());
     rig->run(100);
     controller()->getMenuSet().closeAllMenus();
-    QCOMPARE(controller()->getStartMenuActive(), 1);
+    QCOMPARE(controller()->getStartMenuState(), Process::StartMenuState::PatientPage);
     rig->expireStartMenu();
-    QCOMPARE(controller()->getStartMenuActive(), 0);
+    QCOMPARE(controller()->getStartMenuState(), Process::StartMenuState::NotShown);
     QVERIFY(io().getElapsedMs() < 100);
     rig->run(100);
     // A settings entry of the resumed recording.
@@ -1192,7 +1193,7 @@ void TestCorvanaTransportSteuernProcess::standbyAndRecovery()
     QVERIFY(!c->getMission()->getFileManager().isRecording());
     for (int id = 1; id <= Process::TICKER_COUNT; ++id)
         QVERIFY2(!c->getTicker(id)->isActive(), qPrintable(QString::number(id)));
-    QCOMPARE(c->getStartMenuActive(), 1);
+    QCOMPARE(c->getStartMenuState(), Process::StartMenuState::PatientPage);
     QCOMPARE(rig->view->getSkBelegung(), View::SK_STARTMENU);
     QCOMPARE(io().alarmLed.last(), false);
     QCOMPARE(io().deviceActive.last(), false);
@@ -1211,7 +1212,7 @@ void TestCorvanaTransportSteuernProcess::standbyAndRecovery()
     // The start-up sound plays again; the count-down runs again.
     QCOMPARE(c->getAlarmStartupCount(), 0);
     QVERIFY(c->getStartMenuCountDown().isRunning());
-    QCOMPARE(c->getStartMenuActive(), 1);
+    QCOMPARE(c->getStartMenuState(), Process::StartMenuState::PatientPage);
     QCOMPARE(io().deviceActive.last(), true);
 
     // And ventilation resumes (the board's second start) with the last patient's mission.
@@ -1305,7 +1306,7 @@ void TestCorvanaTransportSteuernProcess::emergencyStandbyThenRecoveryResumesTheL
     // The start menu of the restart, its count-down running; a check in progress ended silently.
     QVERIFY(!c->isFunktionsKontrolleActive());
     QVERIFY(!c->isEmergencyPowerOffRestart());
-    QCOMPARE(c->getStartMenuActive(), 1);
+    QCOMPARE(c->getStartMenuState(), Process::StartMenuState::PatientPage);
     QVERIFY(c->getStartMenuCountDown().isRunning());
     QCOMPARE(rig->view->getSkBelegung(), View::SK_STARTMENU);
     QVERIFY(!c->getMenuSet().isAnyMenuOpen());
@@ -1318,7 +1319,7 @@ void TestCorvanaTransportSteuernProcess::emergencyStandbyThenRecoveryResumesTheL
     // The count-down runs out: the last patient is ventilated again.
     rig->expireStartMenu();
     rig->run(500);
-    QCOMPARE(c->getStartMenuActive(), 0);
+    QCOMPARE(c->getStartMenuState(), Process::StartMenuState::NotShown);
     QCOMPARE(rig->board.commands().count(Process::CMD_START_VENTILATION), ventilationStarts + 1);
     QVERIFY(c->getMission()->getFileManager().isRecording());
     QCOMPARE(c->getMission()->getFileManager().getMissions().size(), 1);
@@ -1435,7 +1436,7 @@ void TestCorvanaTransportSteuernProcess::languageChosenInTheStartMenuBringsBackI
     MenuSet &menus = c->getMenuSet();
     if (modeChosen) {
         c->setBeatmungsModus(Modus::IPPV);
-        QCOMPARE(c->getStartMenuActive(), 2);
+        QCOMPARE(c->getStartMenuState(), Process::StartMenuState::ModeChosen);
     }
     const QString english = countDownText(*rig->view);
 
@@ -1449,7 +1450,9 @@ void TestCorvanaTransportSteuernProcess::languageChosenInTheStartMenuBringsBackI
     QVERIFY(!menus.isAnyMenuOpen());
 
     // The soft keys of the state the start menu is in, and the keys act as they say.
-    QCOMPARE(c->getStartMenuActive(), modeChosen ? 2 : 1);
+    QCOMPARE(c->getStartMenuState(),
+             modeChosen ? Process::StartMenuState::ModeChosen
+                        : Process::StartMenuState::PatientPage);
     QCOMPARE(int(rig->view->getSkBelegung()), softKeys);
     AtomDisplayUnit *firstKey
         = rig->view->getSoftkeySets()->getDisplayUnitSet(unsigned(softKeys))->getDisplayUnitByID(0);
@@ -1626,7 +1629,7 @@ void TestCorvanaTransportSteuernProcess::standbyClosesTheMenus()
     controller()->getMenuSet().openMenu(MenuSet::MENU_MAIN, 0);
     io().emitCommand(IoManager::GOTO_STANDBY);
     QVERIFY(!controller()->getMenuSet().isAnyMenuOpen());
-    QVERIFY(controller()->getMenuSet().isStartMenuActive());
+    QVERIFY(controller()->getMenuSet().isStartMenuShown());
     QCOMPARE(rig->view->getSkBelegung(), View::SK_STARTMENU);
 }
 
@@ -1695,9 +1698,9 @@ void TestCorvanaTransportSteuernProcess::emergencyKeyTwiceStartsInfantVentilatio
     unlockKeys();
     rig->set(Set::PATIENT, IntegerEinstellParameter::Erw);
     pressKey(Qt::Key_F11);
-    QCOMPARE(controller()->getStartMenuActive(), 1);
+    QCOMPARE(controller()->getStartMenuState(), Process::StartMenuState::PatientPage);
     pressKey(Qt::Key_F11);
-    QCOMPARE(controller()->getStartMenuActive(), 0);
+    QCOMPARE(controller()->getStartMenuState(), Process::StartMenuState::NotShown);
     QVERIFY(!controller()->getTicker(Process::NOTFALLTASTEN_TICKER)->isActive());
     QCOMPARE(rig->value(Set::PATIENT), int(IntegerEinstellParameter::KlKind));
     QCOMPARE(rig->value(Set::NIV), 0);
@@ -1720,16 +1723,16 @@ void TestCorvanaTransportSteuernProcess::emergencyWindowEndsUnconfirmed()
     // Another emergency key restarts the window for its group.
     pressKey(Qt::Key_F10);
     QVERIFY(window->isActive());
-    QCOMPARE(controller()->getStartMenuActive(), 1);
+    QCOMPARE(controller()->getStartMenuState(), Process::StartMenuState::PatientPage);
 
     // 5 s later the ticker fires: the flashing and the confirm field end.
     io().advanceMs(5100);
     rig->tick(Process::NOTFALLTASTEN_TICKER);
     QVERIFY(!window->isActive());
-    QCOMPARE(controller()->getStartMenuActive(), 1);
+    QCOMPARE(controller()->getStartMenuState(), Process::StartMenuState::PatientPage);
     pressKey(Qt::Key_F10);
     QVERIFY(window->isActive());
-    QCOMPARE(controller()->getStartMenuActive(), 1);
+    QCOMPARE(controller()->getStartMenuState(), Process::StartMenuState::PatientPage);
 }
 
 void TestCorvanaTransportSteuernProcess::emergencyKeyConfirmedByTheEncoderPress()
@@ -1802,7 +1805,7 @@ void TestCorvanaTransportSteuernProcess::simulatorKeysRunStandbyAndRecovery()
     io().clearRecords();
     pressKey(Qt::Key_A);
     QVERIFY(!controller()->isStandby());
-    QCOMPARE(controller()->getStartMenuActive(), 1);
+    QCOMPARE(controller()->getStartMenuState(), Process::StartMenuState::PatientPage);
     const auto indexOf = [this](const QString &text) {
         for (int i = 0; i < io().lines.size(); ++i) {
             if (io().lines[i].text.contains(text))
@@ -1962,13 +1965,13 @@ void TestCorvanaTransportSteuernProcess::menuKeyOpensAndClosesTheMainMenu()
     const int startMenuId = menus.getOpenMenuId();
     pressKey(Qt::Key_F2);
     QCOMPARE(menus.getOpenMenuId(), startMenuId);
-    QCOMPARE(controller()->getStartMenuActive(), 1);
+    QCOMPARE(controller()->getStartMenuState(), Process::StartMenuState::PatientPage);
     // The key still counts as the user's: no automatic start any more.
     QVERIFY(!controller()->getStartMenuCountDown().isRunning());
 
     // M resumes the last settings.
     pressKey(Qt::Key_M);
-    QCOMPARE(controller()->getStartMenuActive(), 0);
+    QCOMPARE(controller()->getStartMenuState(), Process::StartMenuState::NotShown);
     QCOMPARE(rig->board.commands().count(Process::CMD_START_VENTILATION), 0);
     rig->run(50);
     QCOMPARE(rig->board.commands().count(Process::CMD_START_VENTILATION), 1);

@@ -263,7 +263,7 @@ void TestCorvanaTransportSteuernView::startVentilation()
     QVERIFY(controller);
     device->io.advanceMs(CorvanaTransportSteuernProcess::START_MENU_COUNTDOWN_MS + 1);
     controller->timer(CorvanaTransportSteuernProcess::CURVE_TICKER);
-    QCOMPARE(controller->getStartMenuActive(), 0);
+    QVERIFY(!controller->isStartMenuShown());
 }
 
 void TestCorvanaTransportSteuernView::constructionShowsTheStartMenu()

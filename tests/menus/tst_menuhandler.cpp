@@ -137,7 +137,7 @@ void TestMenuHandler::cleanup()
 void TestMenuHandler::startMenuModeMenu()
 {
     rig = std::make_unique<MenuSetRig>();
-    rig->setStartMenu(MenuSetRig::PATIENT_PAGE);
+    rig->setStartMenu(MenuSetRig::StartMenu::PatientPage);
     rig->keys(QStringLiteral("Tab Return"));
     QCOMPARE(rig->menus->getOpenMenuId(), int(MenuSet::MENU_MODUS));
     QCOMPARE(rig->cursor(MenuSet::MENU_MODUS), 1);
@@ -164,7 +164,7 @@ void TestMenuHandler::ventilatingModeMenuMarksTheMode()
 void TestMenuHandler::nivHidesTheInvasiveOnlyModes()
 {
     rig = std::make_unique<MenuSetRig>();
-    rig->setStartMenu(MenuSetRig::PATIENT_PAGE);
+    rig->setStartMenu(MenuSetRig::StartMenu::PatientPage);
     rig->keys(QStringLiteral("Tab Return"));
     // NIV is the first line.
     rig->keys(QStringLiteral("Return"));
@@ -213,7 +213,7 @@ void TestMenuHandler::disabledModeStaysHidden()
     rig = std::make_unique<MenuSetRig>();
     rig->device.datenpool->modeEnabled[Modus::PCV] = false;
     rig->device.datenpool->modeEnabled[Modus::INHALATION] = true;
-    rig->setStartMenu(MenuSetRig::PATIENT_PAGE);
+    rig->setStartMenu(MenuSetRig::StartMenu::PatientPage);
     rig->keys(QStringLiteral("Tab Return"));
     QVERIFY(!visible(*rig, MenuSet::MENU_MODUS, "PCV"));
     QVERIFY(visible(*rig, MenuSet::MENU_MODUS, "INHALATION"));
@@ -283,7 +283,7 @@ void TestMenuHandler::patientGroups()
     });
     rig->setValue(Set::NIV, 1);
     rig->setValue(Set::PATIENT, 3 - patient);
-    rig->setStartMenu(MenuSetRig::PATIENT_PAGE);
+    rig->setStartMenu(MenuSetRig::StartMenu::PatientPage);
     rig->keys(QStringLiteral("Tab"));
     activate(*rig, qPrintable(line));
     QCOMPARE(rig->pending(Set::PATIENT), patient);
@@ -401,10 +401,10 @@ void TestMenuHandler::autoAlarmLimitsLine_data()
     QTest::addColumn<QString>("keys");
     QTest::addColumn<bool>("offered");
 
-    QTest::newRow("opened directly") << int(MenuSetRig::VENTILATING) << "alarmhold" << true;
+    QTest::newRow("opened directly") << int(MenuSetRig::StartMenu::NotShown) << "alarmhold" << true;
     QTest::newRow("from the main menu, which has its own line")
-        << int(MenuSetRig::VENTILATING) << "F2 Down Down Return" << false;
-    QTest::newRow("start menu") << int(MenuSetRig::MODE_CHOSEN) << "Tab" << false;
+        << int(MenuSetRig::StartMenu::NotShown) << "F2 Down Down Return" << false;
+    QTest::newRow("start menu") << int(MenuSetRig::StartMenu::ModeChosen) << "Tab" << false;
 }
 
 void TestMenuHandler::autoAlarmLimitsLine()
@@ -594,8 +594,6 @@ void TestMenuHandler::backupModeMarked()
     rig->setValue(Set::B_MODE, Modus::SIMV);
     rig->setValue(Set::BACKUPVENTILATION, 1);
     BackupModeHandler &backup = rig->device.datenpool->getBackupModeHandler();
-    connect(&backup, &BackupModeHandler::updateModusMenu, rig->menus.get(),
-            &MenuSet::highlightBackupMode);
     AdvancedMenu *modus = rig->menu(MenuSet::MENU_MODUS);
     const auto background = [modus](const char *name) {
         return modus->getItem(std::size_t(modus->getItemNoByName(QLatin1String(name))))
@@ -664,7 +662,7 @@ void TestMenuHandler::gasTypeClosesTheMenus()
 void TestMenuHandler::functionCheckMenuBackEmitsNothing()
 {
     rig = std::make_unique<MenuSetRig>();
-    rig->setStartMenu(MenuSetRig::PATIENT_PAGE);
+    rig->setStartMenu(MenuSetRig::StartMenu::PatientPage);
     rig->keys(QStringLiteral("Return"));
     activate(*rig, "Back");
     QCOMPARE(rig->signalLog, QStringList());

@@ -1,6 +1,7 @@
 // The menu set over the product definition on a real main view: the walk through the menus
-// by device keys with its soft-key assignments and signals, the device configuration, the
-// function-check summary, the filter change, the highlights and the language change.
+// by device keys through the real controller, with its soft-key assignments and signals, the
+// device configuration, the function-check summary, the filter change, the highlights and the
+// language change.
 #include "app/globals.h"
 #include "datapool/autovtf.h"
 #include "datapool/datenpool.h"
@@ -143,9 +144,9 @@ void TestMenuSet::walkByKeys_data()
     QTest::addColumn<QString>("softkeys");
     QTest::addColumn<QString>("signalNames");
 
-    const int V = MenuSetRig::VENTILATING;
-    const int P = MenuSetRig::PATIENT_PAGE;
-    const int C = MenuSetRig::MODE_CHOSEN;
+    const int V = int(MenuSetRig::StartMenu::NotShown);
+    const int P = int(MenuSetRig::StartMenu::PatientPage);
+    const int C = int(MenuSetRig::StartMenu::ModeChosen);
 
     // Plain menus: shown with SK_MENU; a path's end gives SK_BEATMUNG while ventilating.
     QTest::newRow("F2 opens the main menu on back") << V << "F2" << 0 << "plain" << 9 << "MENU"
@@ -273,11 +274,13 @@ void TestMenuSet::walkByKeys_data()
         << "";
     QTest::newRow("function-check summary opened") << P << "fk" << 26 << "left" << 8 << "MENU"
                                                    << "";
+    // The controller then enters the start menu again: it closes the menus, none open, and
+    // shows the start menu's soft keys itself.
     QTest::newRow("function-check summary: OK ends the function check")
-        << P << "fk Return" << -1 << "none" << -1 << "MENU,STARTMENU"
+        << P << "fk Return" << -1 << "none" << -1 << "MENU,STARTMENU,BEATMUNG"
         << "funktionsKontrolleDone";
     QTest::newRow("function-check summary closed on a time-out")
-        << P << "fk close" << -1 << "none" << -1 << "MENU,STARTMENU"
+        << P << "fk close" << -1 << "none" << -1 << "MENU,STARTMENU,BEATMUNG"
         << "funktionsKontrolleDone";
     // Whatever menu closes, the soft keys are those of the start menu's state.
     QTest::newRow("start menu: the language menu closed")
@@ -305,7 +308,7 @@ void TestMenuSet::walkByKeys()
     QFETCH(QString, signalNames);
 
     rig = ventilating();
-    if (state != MenuSetRig::VENTILATING)
+    if (state != int(MenuSetRig::StartMenu::NotShown))
         rig->setValue(Set::B_MODE, Modus::IPPV);
     rig->setStartMenu(MenuSetRig::StartMenu(state));
     rig->keys(keys);
@@ -324,11 +327,19 @@ void TestMenuSet::walkByKeys()
         for (int id : MENU_IDS)
             QVERIFY2(rig->menu(id)->isHidden(), qPrintable(QString::number(id)));
     }
-    // The view shows the last assignment.
-    if (!rig->softkeys.isEmpty())
-        QCOMPARE(int(rig->view->getSkBelegung()),
-                 QStringList({"BEATMUNG", "MENU", "VALUEMENU", "STARTMENU", "AFTER_FK"})
-                     .indexOf(rig->softkeys.last()));
+    // The view shows the last assignment, or the controller's own made after it: the key-test
+    // page of a running function check has the ventilation soft keys, the start menu's patient
+    // page its own once no menu is open.
+    if (!rig->softkeys.isEmpty()) {
+        int shown = QStringList({"BEATMUNG", "MENU", "VALUEMENU", "STARTMENU", "AFTER_FK"})
+                        .indexOf(rig->softkeys.last());
+        if (rig->controller()->isFunktionsKontrolleActive())
+            shown = View::SK_BEATMUNG;
+        else if (rig->startMenu() == MenuSetRig::StartMenu::PatientPage
+                 && !rig->menus->isAnyMenuOpen())
+            shown = View::SK_STARTMENU;
+        QCOMPARE(int(rig->view->getSkBelegung()), shown);
+    }
     QCOMPARE(rig->fatalEntries(), 0);
 }
 
@@ -412,7 +423,7 @@ void TestMenuSet::deviceConfiguration()
     QCOMPARE(led->lowerLimit(), alarmLedAdjustable ? 0 : 20);
 
     // Showing the patient menu refreshes its lines from PATIENT; the configuration holds.
-    rig->setStartMenu(MenuSetRig::PATIENT_PAGE);
+    rig->setStartMenu(MenuSetRig::StartMenu::PatientPage);
     rig->keys(QStringLiteral("Tab"));
     QCOMPARE(rig->line(MenuSet::MENU_NEUER_PATIENT, "BodyLength")->isVisible(), bodyLength);
     QCOMPARE(rig->line(MenuSet::MENU_NEUER_PATIENT, "Kleinkind")->isVisible(), true);
@@ -507,7 +518,7 @@ void TestMenuSet::functionCheckSummary()
     QFETCH(int, filter);
 
     rig = std::make_unique<MenuSetRig>();
-    rig->setStartMenu(MenuSetRig::PATIENT_PAGE);
+    rig->setStartMenu(MenuSetRig::StartMenu::PatientPage);
     rig->functionCheck.Keypad = keypad;
     rig->functionCheck.SyTaven = syTaven;
     rig->functionCheck.HoseSystem = hose;
@@ -576,7 +587,7 @@ void TestMenuSet::filterLine()
     rig->setValue(Set::HygFilter_s, wear);
     if (dueIn != -1)
         rig->device.datenpool->filterChangeTime = TestDevice::DEFAULT_NOW + dueIn;
-    rig->setStartMenu(MenuSetRig::PATIENT_PAGE);
+    rig->setStartMenu(MenuSetRig::StartMenu::PatientPage);
     rig->keys(QStringLiteral("fk"));
     QCOMPARE(paintedText(rig->line(MenuSet::MENU_FK_ZUSAMMENFASSUNG, "Filter_good")), text);
 

@@ -265,7 +265,7 @@ void TestRandomKeyWalk::walkLeavesNoFailure()
 
         // Where the device was after the step.
         Process *c = controller();
-        ++(c->getStartMenuActive() == 0 ? ventilating : inStartMenu);
+        ++(c->isStartMenuShown() ? inStartMenu : ventilating);
         functionCheck += c->isFunktionsKontrolleActive() ? 1 : 0;
         menuOpen += c->getMenuSet().isAnyMenuOpen() ? 1 : 0;
         emergencyWindow += c->getTicker(Process::NOTFALLTASTEN_TICKER)->isActive() ? 1 : 0;

@@ -744,13 +744,14 @@ void TestSkin::shiftedEmergencyKeyTwiceStartsAnAdult()
     QTRY_VERIFY_WITH_TIMEOUT(controller->getKeyLockCountDown().expired()
                                  && global::datenpool->getDatenReduzieren()->isDataReceived(),
                              2000);
-    QCOMPARE(controller->getStartMenuActive(), 1);
+    QCOMPARE(controller->getStartMenuState(),
+             CorvanaTransportSteuernProcess::StartMenuState::PatientPage);
 
     QTest::keyClick(view, Qt::Key_E, Qt::ShiftModifier);
     QVERIFY(
         controller->getTicker(CorvanaTransportSteuernProcess::NOTFALLTASTEN_TICKER)->isActive());
     QTest::keyClick(view, Qt::Key_E, Qt::ShiftModifier);
-    QCOMPARE(controller->getStartMenuActive(), 0);
+    QVERIFY(!controller->isStartMenuShown());
     QCOMPARE(global::datenpool->getEPByID(EinstellParameterSet::PATIENT)->value(),
              int(IntegerEinstellParameter::Erw));
     QVERIFY(!global::ioManager->hasFailure());

@@ -20,7 +20,7 @@ constexpr int CYCLE_MS = 10;
 } // namespace
 
 ControllerRig::ControllerRig(Board board, bool powerOnRequested, BluetoothAdapter *bluetooth,
-                             const StartOptions &options)
+                             const StartOptions &options, const std::function<void()> &beforeView)
     : boardKind(board)
 {
     global::fonts = &fonts;
@@ -47,6 +47,8 @@ ControllerRig::ControllerRig(Board board, bool powerOnRequested, BluetoothAdapte
     }
     device.io.setPowerOnRequested(powerOnRequested);
     device.io.btAdapter = bluetooth;
+    if (beforeView)
+        beforeView();
     view = std::make_unique<CorvanaTransportSteuernView>(nullptr, options);
 }
 

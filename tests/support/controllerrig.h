@@ -8,6 +8,7 @@
 #include "support/xcresponder.h"
 
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 
 class BluetoothAdapter;
@@ -26,10 +27,12 @@ public:
     enum class Board { Scripted, Simulated };
 
     // A Bluetooth module given is the platform's while the rig lives; the options go to the
-    // controller as from the command line.
+    // controller as from the command line; beforeView runs on the initialised data pool before
+    // the view and its controller are built (configuration).
     explicit ControllerRig(Board board = Board::Scripted, bool powerOnRequested = true,
                            BluetoothAdapter *bluetooth = nullptr,
-                           const StartOptions &options = StartOptions());
+                           const StartOptions &options = StartOptions(),
+                           const std::function<void()> &beforeView = {});
     ~ControllerRig();
 
     ControllerRig(const ControllerRig &) = delete;

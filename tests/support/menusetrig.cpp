@@ -3,7 +3,6 @@
 #include "app/globals.h"
 #include "datapool/datenpool.h"
 
-#include <QKeyEvent>
 #include <QMap>
 #include <QTest>
 
@@ -11,78 +10,76 @@ namespace {
 
 using Set = EinstellParameterSet;
 using View = CorvanaTransportSteuernView;
+using Process = CorvanaTransportSteuernProcess;
 
 const QMap<QString, Qt::Key> DEVICE_KEYS = {
     {QStringLiteral("M"), Qt::Key_M},           {QStringLiteral("Tab"), Qt::Key_Tab},
     {QStringLiteral("Return"), Qt::Key_Return}, {QStringLiteral("N"), Qt::Key_N},
     {QStringLiteral("Up"), Qt::Key_Up},         {QStringLiteral("Down"), Qt::Key_Down},
     {QStringLiteral("F2"), Qt::Key_F2},         {QStringLiteral("F3"), Qt::Key_F3},
-    {QStringLiteral("L"), Qt::Key_L},
+    {QStringLiteral("F4"), Qt::Key_F4},         {QStringLiteral("L"), Qt::Key_L},
+    {QStringLiteral("A"), Qt::Key_A},
 };
 
 const char *const SOFTKEY_NAMES[] = {"BEATMUNG", "MENU", "VALUEMENU", "STARTMENU", "AFTER_FK"};
 
+// The board's answers between the keys: the key lock ends and sensor data arrives.
+constexpr int SETTLE_MS = 50;
+
 } // namespace
 
 MenuSetRig::MenuSetRig(const std::function<void()> &beforeMenus)
+    : ControllerRig(Board::Scripted, true, nullptr, StartOptions(), beforeMenus)
 {
-    global::fonts = &fonts;
-    if (beforeMenus)
-        beforeMenus();
-    view = std::make_unique<View>();
-    menus = std::make_unique<MenuSet>(view.get());
-    // Installed before any menu is shown: a shown menu filters the keys first.
-    view->installEventFilter(this);
-
-    // The controller's connections as far as the menus go.
-    connect(menus.get(), &MenuSet::changeSkBelegung, view.get(), &View::setSkBelegung);
-    connect(menus.get(), &MenuSet::changeSkBelegung, this, [this](View::SK_BELEGUNG assignment) {
+    menus = &controller()->getMenuSet();
+    connect(menus, &MenuSet::changeSkBelegung, this, [this](View::SK_BELEGUNG assignment) {
         softkeys << QLatin1String(SOFTKEY_NAMES[assignment]);
     });
-    connect(menus.get(), &MenuSet::modusChange, this, [this](int mode) {
-        record(QStringLiteral("modusChange(%1)").arg(mode));
-        // The choice becomes the pending mode; in the start menu its values are shown next.
-        global::datenpool->getEPByID(Set::B_MODE)->setPreviewValue(mode);
-        if (startMenuState != VENTILATING)
-            setStartMenu(MODE_CHOSEN);
-    });
-    connect(menus.get(), &MenuSet::activateBeatmungsModus, this, [this] {
-        record(QStringLiteral("activateBeatmungsModus"));
-        global::datenpool->endPreview(true);
-        if (startMenuState != VENTILATING)
-            setStartMenu(VENTILATING);
-    });
-    connect(menus.get(), &MenuSet::audioVideoChange, this,
+    connect(menus, &MenuSet::modusChange, this,
+            [this](int mode) { record(QStringLiteral("modusChange(%1)").arg(mode)); });
+    connect(menus, &MenuSet::activateBeatmungsModus, this,
+            [this] { record(QStringLiteral("activateBeatmungsModus")); });
+    connect(menus, &MenuSet::audioVideoChange, this,
             [this] { record(QStringLiteral("audioVideoChange")); });
-    connect(menus.get(), &MenuSet::alarmLimitsChange, this,
+    connect(menus, &MenuSet::alarmLimitsChange, this,
             [this] { record(QStringLiteral("alarmLimitsChange")); });
-    connect(menus.get(), &MenuSet::checkNachtModus, this,
+    connect(menus, &MenuSet::checkNachtModus, this,
             [this] { record(QStringLiteral("checkNachtModus")); });
-    connect(menus.get(), &MenuSet::setAutoAlarmLimits, this,
+    connect(menus, &MenuSet::setAutoAlarmLimits, this,
             [this] { record(QStringLiteral("setAutoAlarmLimits")); });
-    connect(menus.get(), &MenuSet::startFunktionskontrolle, this,
+    connect(menus, &MenuSet::startFunktionskontrolle, this,
             [this] { record(QStringLiteral("startFunktionskontrolle")); });
-    connect(menus.get(), &MenuSet::funktionsKontrolleDone, this,
+    connect(menus, &MenuSet::funktionsKontrolleDone, this,
             [this] { record(QStringLiteral("funktionsKontrolleDone")); });
-    connect(global::datenpool, &DatenPool::languageChanged, this, [this] {
-        menus->updateLanguageFromRepository();
-        view->updateLanguageFromRepository();
-    });
-    view->show();
+
+    // On the patient page once the keys are let through; M resumes the last settings.
+    run(int(Process::KEY_LOCK_MS) + SETTLE_MS);
+    key(QStringLiteral("M"));
+    run(SETTLE_MS);
+    QVERIFY(startMenu() == StartMenu::NotShown);
+    softkeys.clear();
+    signalLog.clear();
 }
 
 MenuSetRig::~MenuSetRig()
 {
-    menus.reset();
-    view.reset();
-    global::fonts = nullptr;
+    // The recorders above are members of this rig: no signal may reach them afterwards.
+    destroyView();
 }
 
 void MenuSetRig::setStartMenu(StartMenu state)
 {
-    startMenuState = state;
-    menus->setStartMenuActive(state != VENTILATING);
-    menus->setStartMenuModeChosen(state == MODE_CHOSEN);
+    if (state == startMenu())
+        return;
+    QVERIFY(startMenu() == StartMenu::NotShown);
+    // A standby shows the patient page, the recovery keeps it.
+    key(QStringLiteral("A"));
+    run(SETTLE_MS);
+    if (state == StartMenu::ModeChosen)
+        keys(QStringLiteral("Tab Return Down Down Down Down Down Return"));
+    QVERIFY(startMenu() == state);
+    softkeys.clear();
+    signalLog.clear();
 }
 
 void MenuSetRig::keys(const QString &sequence)
@@ -100,8 +97,10 @@ void MenuSetRig::key(const QString &name)
         menus->setFunktionskontrolleStatus(functionCheck);
         menus->openMenu(MenuSet::MENU_FK_ZUSAMMENFASSUNG, 0);
     } else if (name == QLatin1String("alarmhold")) {
-        if (startMenuState == VENTILATING && !menus->isAnyMenuOpen())
-            menus->openMenuOnLeftLine(MenuSet::MENU_ALARMGRENZEN, 1);
+        QTest::keyPress(view.get(), Qt::Key_F4);
+        if (controller()->getAlarmMenuTimer().isActive())
+            controller()->openAlarmMenu();
+        QTest::keyRelease(view.get(), Qt::Key_F4);
     } else {
         QVERIFY2(DEVICE_KEYS.contains(name), qPrintable(name));
         QTest::keyClick(view.get(), DEVICE_KEYS.value(name));
@@ -109,76 +108,6 @@ void MenuSetRig::key(const QString &name)
     // Keys come further apart than the menus' 10-ms navigation delay.
     if (AtomCustomMenu::activeMenu)
         AtomCustomMenu::activeMenu->handlePendingNavigation();
-}
-
-bool MenuSetRig::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == view.get() && event->type() == QEvent::KeyPress)
-        return controllerKey(static_cast<QKeyEvent *>(event)->key());
-    return QObject::eventFilter(watched, event);
-}
-
-bool MenuSetRig::controllerKey(int key)
-{
-    const bool menuOpen = menus->isAnyMenuOpen();
-    const auto adjustable = [](int id) { return global::datenpool->isAdjustable(id, -1); };
-    switch (key) {
-    case Qt::Key_M:
-        if (startMenuState == VENTILATING && !menuOpen) {
-            global::datenpool->beginPreview();
-            menus->openMenu(MenuSet::MENU_MODUS, 0);
-        }
-        return true;
-    case Qt::Key_Tab:
-        if (menuOpen)
-            return true;
-        if (startMenuState == MODE_CHOSEN)
-            menus->openMenu(MenuSet::MENU_ALARMGRENZEN, 0);
-        else if (startMenuState == PATIENT_PAGE)
-            menus->openMenu(MenuSet::MENU_NEUER_PATIENT, 0);
-        else if (adjustable(Set::TRIGGER_INSP))
-            menus->openMenu(MenuSet::MENU_TRIGGER, 1);
-        return true;
-    case Qt::Key_Return:
-        if (menuOpen)
-            return true;
-        if (startMenuState == MODE_CHOSEN) {
-            setStartMenu(PATIENT_PAGE);
-            menus->reopenStartModusMenu();
-        } else if (startMenuState == PATIENT_PAGE) {
-            menus->openMenu(MenuSet::MENU_FUNKTIONSKONTROLLE, 0);
-        } else if (adjustable(Set::DELTA_P)) {
-            menus->openMenu(MenuSet::MENU_DELTAP, 1);
-        } else if (adjustable(Set::TRIGGER_WINDOW)) {
-            const int line = menus->getMenu(MenuSet::MENU_TRIGGER)
-                                 ->getItemNoByName(QStringLiteral("triggerWindow"));
-            menus->openMenu(MenuSet::MENU_TRIGGER, line);
-        }
-        return true;
-    case Qt::Key_F2:
-        if (startMenuState == PATIENT_PAGE)
-            return true;
-        if (menuOpen)
-            menus->closeAllMenus();
-        else
-            menus->openMenu(MenuSet::MENU_MAIN, 0);
-        return true;
-    case Qt::Key_F3:
-        if (startMenuState == VENTILATING && adjustable(Set::O2) && value(Set::GAS_TYPE) != 1
-            && menus->getOpenMenuId() != MenuSet::MENU_O2) {
-            if (menuOpen)
-                menus->closeAllMenus();
-            menus->openMenu(MenuSet::MENU_O2, 1);
-        }
-        return true;
-    case Qt::Key_L:
-        if (menuOpen)
-            menus->closeAllMenus();
-        menus->openMenu(MenuSet::MENU_SPRACHE, 0);
-        return true;
-    default:
-        return false;
-    }
 }
 
 QString MenuSetRig::focus() const
@@ -204,16 +133,6 @@ int MenuSetRig::cursor(int menuId) const
 {
     const AdvancedMenu *m = menu(menuId);
     return m ? int(m->getActiveItem()) : -1;
-}
-
-int MenuSetRig::pending(int id) const
-{
-    return global::datenpool->getEPByID(unsigned(id))->previewValue();
-}
-
-int MenuSetRig::value(int id) const
-{
-    return global::datenpool->getEPByID(unsigned(id))->value();
 }
 
 void MenuSetRig::setValue(int id, int v) const
