@@ -211,7 +211,7 @@ CorvanaTransportSteuernProcess::CorvanaTransportSteuernProcess(CorvanaTransportS
         view->displayAllEinstellParameterValues();
         view->setDisplayUnitsToBeatmungsModus();
     }
-    startMenuState = StartMenuState::NotShown;
+    setStartMenuState(StartMenuState::NotShown);
 
     // 9. Keys wait a moment after the start.
     keyLockCountDown.start(KEY_LOCK_MS);
@@ -400,8 +400,7 @@ void CorvanaTransportSteuernProcess::handleDeviceKey(int key)
         break;
     case Qt::Key_Return:
         if (startMenuState == StartMenuState::ModeChosen) {
-            startMenuState = StartMenuState::PatientPage;
-            menuSet.setStartMenuModeChosen(false);
+            setStartMenuState(StartMenuState::PatientPage);
             if (view)
                 view->hideEncoderFields();
             menuSet.reopenStartModusMenu();
@@ -1116,8 +1115,7 @@ void CorvanaTransportSteuernProcess::enterStartMenu(START_MENU_TYPE enterType)
         view->updateStatusLine(View::STATUSLINE_NONE);
         stopSauerstoff100();
         startMenuCountDown.invalidate();
-        startMenuState = StartMenuState::PatientPage;
-        menuSet.setStartMenuShown(true);
+        setStartMenuState(StartMenuState::PatientPage);
         view->showModusAnzeige(false);
         menuSet.closeAllMenus();
         view->setSkBelegung(View::SK_STARTMENU);
@@ -1184,6 +1182,13 @@ void CorvanaTransportSteuernProcess::enterStartMenu(START_MENU_TYPE enterType)
         emergencyPowerOffRestart = false;
 }
 
+void CorvanaTransportSteuernProcess::setStartMenuState(StartMenuState state)
+{
+    startMenuState = state;
+    menuSet.setStartMenuShown(state != StartMenuState::NotShown);
+    menuSet.setStartMenuModeChosen(state == StartMenuState::ModeChosen);
+}
+
 void CorvanaTransportSteuernProcess::leaveStartMenu(bool continueLastMission)
 {
     if (!isStartMenuShown()) {
@@ -1192,8 +1197,7 @@ void CorvanaTransportSteuernProcess::leaveStartMenu(bool continueLastMission)
     }
     startAudioPause();
 
-    startMenuState = StartMenuState::NotShown;
-    menuSet.setStartMenuShown(false);
+    setStartMenuState(StartMenuState::NotShown);
     stopStartMenuCountDown();
     // With no menu open this brings the soft keys of ventilation.
     menuSet.closeAllMenus();
@@ -1273,8 +1277,7 @@ void CorvanaTransportSteuernProcess::setBeatmungsModus(int mode)
         }
         if (view)
             view->showMessfelder(false);
-        startMenuState = StartMenuState::ModeChosen;
-        menuSet.setStartMenuModeChosen(true);
+        setStartMenuState(StartMenuState::ModeChosen);
     } else {
         applyBeatmungsModus(mode, false, group);
     }

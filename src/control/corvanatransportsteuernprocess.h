@@ -210,6 +210,8 @@ private:
 
     void enterStartMenu(START_MENU_TYPE enterType);
     void leaveStartMenu(bool continueLastMission);
+    // The one place the state changes: the menu set learns it at the same time.
+    void setStartMenuState(StartMenuState state);
     void resumeLastSettings();
     void leaveFunktionsKontrolle(bool xcDone, bool silent);
     void applyBeatmungsModus(int mode, bool usePresets, int patientGroup);
