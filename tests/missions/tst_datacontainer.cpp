@@ -1,11 +1,15 @@
 #include "missions/checksum.h"
 #include "missions/datacontainer.h"
+#include "support/missionentries.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
 
 // Stored entries, each written out by hand from the entry layout: checksum, type, length,
 // payload, all little endian.
 namespace {
+
+// Time 60000, number 1.
+const QByteArray &TREND_ENTRY = missionentries::TREND_1;
 
 // Alarm entry: time 1000, number 5, zero word, alarms 0, 9 and 32 active.
 const QByteArray ALARM_ENTRY = QByteArray::fromHex("faf9"
@@ -15,22 +19,6 @@ const QByteArray ALARM_ENTRY = QByteArray::fromHex("faf9"
                                                    "05000000"
                                                    "00000000"
                                                    "0102000001000000");
-
-// Trend entry: time 60000, number 1; 12.5, 25, 20, 5.25, 15, 7.5 as floats; 500, 0, 21.
-const QByteArray TREND_ENTRY = QByteArray::fromHex("af8b"
-                                                   "0000"
-                                                   "2c00"
-                                                   "60ea0000"
-                                                   "01000000"
-                                                   "00004841"
-                                                   "0000c841"
-                                                   "0000a041"
-                                                   "0000a840"
-                                                   "00007041"
-                                                   "0000f040"
-                                                   "f4010000"
-                                                   "00000000"
-                                                   "15000000");
 
 // Settings entry: time 2000, number 2, count 47, value i = 10 i except -1 at 9 and 46.
 const QByteArray SETTINGS_ENTRY
