@@ -133,10 +133,9 @@ CorvanaTransportSteuernProcess::CorvanaTransportSteuernProcess(CorvanaTransportS
     alarmMenuTimer.setSingleShot(true);
     VASSERT(connect(&alarmMenuTimer, &QTimer::timeout, this,
                     &CorvanaTransportSteuernProcess::openAlarmMenu, Qt::DirectConnection));
-    audioPauseReleaseTimer.setSingleShot(true);
-    audioPauseReleaseTimer.setInterval(KEY_REPEAT_PAIR_MS);
-    VASSERT(connect(&audioPauseReleaseTimer, &QTimer::timeout, this,
-                    &CorvanaTransportSteuernProcess::releaseAudioPauseKey, Qt::DirectConnection));
+    const auto audioPauseKeyReleased = [this] { handleKeyRelease(Qt::Key_F4); };
+    VASSERT(connect(&audioPauseKey, &KeyRepeatFilter::released, this, audioPauseKeyReleased,
+                    Qt::DirectConnection));
 
     // 5. The mission recording.
     if (alarmManager)
@@ -238,25 +237,12 @@ bool CorvanaTransportSteuernProcess::eventFilter(QObject *, QEvent *event)
         return false;
     const auto *keyEvent = static_cast<QKeyEvent *>(event);
     const int key = keyEvent->key();
-    // A held key repeats as release/press pairs; the audio-pause hold is timed, so its
-    // repeats would end the hold and toggle the pause again. Flagged repeats are dropped; a
-    // release waits a moment, because some window systems send the pairs unflagged.
-    if (key == Qt::Key_F4) {
-        if (keyEvent->isAutoRepeat())
-            return true;
-        if (event->type() == QEvent::KeyRelease) {
-            audioPauseReleaseTimer.start();
-            return true;
-        }
-        if (audioPauseReleaseTimer.isActive()) {
-            audioPauseReleaseTimer.stop();
-            return true;
-        }
-        return keypressEvent(key);
-    }
+    // The audio-pause hold is timed, so its repeats would end the hold and toggle the pause
+    // again; its release comes through the filter.
+    if (key == Qt::Key_F4)
+        return audioPauseKey.isPress(*keyEvent) ? keypressEvent(key) : true;
     // Another key: the audio-pause key was let go before it.
-    if (audioPauseReleaseTimer.isActive())
-        releaseAudioPauseKey();
+    audioPauseKey.letGo();
     if (event->type() == QEvent::KeyPress)
         return keypressEvent(key);
     return handleKeyRelease(key);
@@ -264,8 +250,7 @@ bool CorvanaTransportSteuernProcess::eventFilter(QObject *, QEvent *event)
 
 void CorvanaTransportSteuernProcess::releaseAudioPauseKey()
 {
-    audioPauseReleaseTimer.stop();
-    handleKeyRelease(Qt::Key_F4);
+    audioPauseKey.letGo();
 }
 
 // --- Keys -------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "display/encoderpreview.h"
 #include "menus/menuset.h"
 #include "platform/iomanager.h"
+#include "platform/keyrepeatfilter.h"
 
 #include <QMap>
 #include <QObject>
@@ -72,9 +73,6 @@ public:
     static constexpr qint64 START_MENU_COUNTDOWN_MS = 20000;
     static constexpr qint64 KEY_LOCK_MS = 750;
     static constexpr int ALARM_MENU_HOLD_MS = 1000;
-    // A release of the audio-pause key waits this long for a press that makes it one of the
-    // release/press pairs of a held key that arrive without their auto-repeat flag.
-    static constexpr int KEY_REPEAT_PAIR_MS = 40;
 
     // Alarm ticks after a start: the start-up sound at the 20th, the volume at the 29th,
     // alarm display from the 31st.
@@ -167,7 +165,7 @@ public:
     // Runs while the audio-pause key is held; its timeout opens the alarm menu.
     const QTimer &getAlarmMenuTimer() const { return alarmMenuTimer; }
     // Runs while a release of the audio-pause key waits for the press of a repeat pair.
-    const QTimer &getAudioPauseReleaseTimer() const { return audioPauseReleaseTimer; }
+    const QTimer &getAudioPauseReleaseTimer() const { return audioPauseKey.getReleaseTimer(); }
     AlarmManager *getAlarmManager() const { return alarmManager.get(); }
     MenuSet &getMenuSet() { return menuSet; }
     EncoderPreview &getEncoderPreview() { return encoderPreview; }
@@ -248,7 +246,8 @@ private:
     CountDown startMenuCountDown;
     CountDown keyLockCountDown;
     QTimer alarmMenuTimer;
-    QTimer audioPauseReleaseTimer;
+    // The audio-pause hold is timed: its repeats must neither end it nor toggle the pause.
+    KeyRepeatFilter audioPauseKey;
     EncoderPreview encoderPreview;
     // Destroyed from the last up: the mission ends its recording, joining its writer, while
     // the alarm manager it records still exists; the key-test page (on the view) goes before

@@ -222,28 +222,35 @@ bool ButtonTest::eventFilter(QObject *watched, QEvent *event)
     if (watched != parent() || isHidden())
         return QWidget::eventFilter(watched, event);
 
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return QWidget::eventFilter(watched, event);
+
+    const auto *keyEvent = static_cast<QKeyEvent *>(event);
+    const Button *button = findButton(keyEvent->key());
+    // Holding the menu key is one press, not the menu key pressed twice, whatever the
+    // repeats look like; another key means it was let go before.
+    const bool menuKey = button && button->name == MENU_KEY;
+    bool press = false;
+    if (menuKey) {
+        press = menuKeyRepeats.isPress(*keyEvent);
+    } else {
+        menuKeyRepeats.letGo();
+        press = event->type() == QEvent::KeyPress && !keyEvent->isAutoRepeat();
+    }
+
     if (event->type() == QEvent::KeyRelease) {
-        const auto *keyEvent = static_cast<QKeyEvent *>(event);
         // A held key repeats as release and press pairs; only its real release counts.
         if (!keyEvent->isAutoRepeat())
             handleKeyRelease(keyEvent->key());
         return true;
     }
-    if (event->type() == QEvent::KeyPress) {
-        const auto *keyEvent = static_cast<QKeyEvent *>(event);
-        if (finished)
-            return true;
-        Button *button = findButton(keyEvent->key());
-        if (!button) {
-            VLOG_ERROR("button for key '%c' not found", keyEvent->key());
-            return false;
-        }
-        // Holding a key is one press, not the menu key pressed twice.
-        if (keyEvent->isAutoRepeat())
-            return true;
-        return handleKeyPress(keyEvent->key());
+    if (finished)
+        return true;
+    if (!button) {
+        VLOG_ERROR("button for key '%c' not found", keyEvent->key());
+        return false;
     }
-    return QWidget::eventFilter(watched, event);
+    return press ? handleKeyPress(keyEvent->key()) : true;
 }
 
 bool ButtonTest::handleKeyPress(int key)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/keyrepeatfilter.h"
+
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -66,6 +68,8 @@ public:
     // The page's picture while a test is shown, else null.
     const QImage *getScreenImage() const { return screenImage.get(); }
     AtomDisplayUnit *getDescription() const { return description; }
+    // Tells the menu key's hold from two presses.
+    KeyRepeatFilter &getMenuKeyRepeats() { return menuKeyRepeats; }
 
 public slots:
     // Ends a test: hides the page and frees its picture.
@@ -94,5 +98,6 @@ private:
     bool allPressed = false;
     bool finished = false;
     Button *lastPressed = nullptr;
+    KeyRepeatFilter menuKeyRepeats;
     Screenshot &screenshot;
 };

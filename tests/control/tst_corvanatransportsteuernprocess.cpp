@@ -297,6 +297,9 @@ void TestCorvanaTransportSteuernProcess::pressKey(int key)
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
     QCoreApplication::sendEvent(rig->view.get(), &release);
     letGoOfTheAudioPauseKey();
+    // The key test page's menu key waits for a repeat as well.
+    if (ButtonTest *keys = controller()->getButtonTest())
+        keys->getMenuKeyRepeats().letGo();
 }
 
 void TestCorvanaTransportSteuernProcess::sendKey(QEvent::Type type, int key, bool autoRepeat)

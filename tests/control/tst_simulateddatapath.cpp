@@ -1,3 +1,6 @@
+#include "alarms/alarmlist.h"
+#include "alarms/alarmmanager.h"
+#include "alarms/ialarm_basic.h"
 #include "app/globals.h"
 #include "control/datenreduzieren.h"
 #include "control/link/sensorinterface.h"
@@ -14,7 +17,7 @@
 
 // The whole road of the measurements in the simulator: settings in the data pool, the
 // sensor side started by the data reduction, the simulation answering its commands, and
-// the reduced values the view would show.
+// the reduced values the view would show and the alarms they raise.
 class TestSimulatedDataPath : public QObject
 {
     Q_OBJECT
@@ -24,9 +27,13 @@ private slots:
     void cleanup();
     void pressureControlledVentilationReachesTheDataReduction();
     void functionCheckGives500RecordsThenStops();
+    void pressureAlarmByMode_data();
+    void pressureAlarmByMode();
 
 private:
     void set(int id, int value);
+    // The settings a new patient of the group starts the mode with.
+    void applyPresets(int mode, IntegerEinstellParameter::PATIENT_TYPE group);
     // Simulates the cycles, with the curve tick's reduction every 25 ms.
     void run(int cycles);
 
@@ -95,6 +102,17 @@ void TestSimulatedDataPath::set(int id, int value)
     QCOMPARE(parameter->value(), value);
 }
 
+void TestSimulatedDataPath::applyPresets(int mode, IntegerEinstellParameter::PATIENT_TYPE group)
+{
+    for (IntegerEinstellParameter *parameter :
+         device->datenpool->getEPSet()->getEinstellParameter()) {
+        if (parameter && parameter->hasDefaultValues())
+            parameter->applyPresetValue(group, mode);
+    }
+    set(EinstellParameterSet::B_MODE, mode);
+    set(EinstellParameterSet::PATIENT, int(group));
+}
+
 void TestSimulatedDataPath::run(int cycles)
 {
     for (int i = 0; i < cycles; ++i) {
@@ -154,6 +172,56 @@ void TestSimulatedDataPath::functionCheckGives500RecordsThenStops()
     QCOMPARE(functionCheckRecords, 500);
     QCOMPARE(reduction->getWaitForCmdAcknowledge(), quint8(0));
     QCOMPARE(device->io.countLines("\"funktionskontrolle done\""), 1);
+    QVERIFY(!device->io.hasFailure());
+}
+
+void TestSimulatedDataPath::pressureAlarmByMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("pinspAtPmax");
+    QTest::addColumn<bool>("alarm");
+
+    // The oxygen modes send their own fixed pressure, pre-oxygenation's at its fixed PMAX.
+    QTest::newRow("pre-oxygenation") << Modus::PREOXYGENATION << false << false;
+    QTest::newRow("inhalation") << Modus::INHALATION << false << false;
+    QTest::newRow("PCV") << Modus::PCV << false << false;
+    // The user's own PINSP at the user's own PMAX.
+    QTest::newRow("PCV, PINSP = PMAX") << Modus::PCV << true << true;
+}
+
+// A minute of an adult's ventilation at the mode's presets, from the data pool through the
+// simulated board to the alarm manager: the pressure-limit alarm at every alarm tick.
+void TestSimulatedDataPath::pressureAlarmByMode()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, pinspAtPmax);
+    QFETCH(bool, alarm);
+
+    applyPresets(mode, IntegerEinstellParameter::Erw);
+    if (pinspAtPmax)
+        set(EinstellParameterSet::PINSP,
+            device->datenpool->getEPByID(EinstellParameterSet::PMAX)->value());
+    device->datenpool->updateXcModulData();
+    const XC_MODUL_DATA_BP record = device->datenpool->getXcModulData();
+    // The board gets a pressure at its PMAX: pre-oxygenation's fixed 10 mbar, or the user's.
+    if (mode == Modus::PREOXYGENATION || pinspAtPmax)
+        QVERIFY(record.pressure >= record.pmax);
+
+    AlarmManager alarms;
+    IAlarm_Basic *pressureHigh = nullptr;
+    for (IAlarm_Basic *a : alarms.getAlarmList()->getAlarms()) {
+        if (a->getLogName() == QLatin1String("pressureHigh"))
+            pressureHigh = a;
+    }
+    QVERIFY(pressureHigh);
+
+    reduction->sendCommand(0x33, 0, 0, 0, 0);
+    for (int tick = 1; tick <= 600; ++tick) {
+        run(10);
+        alarms.updateAlarms();
+        QVERIFY2(isVentilating(reduction->getPhase()), qPrintable(QString::number(tick)));
+        QVERIFY2(pressureHigh->isActive() == alarm, qPrintable(QString::number(tick)));
+    }
     QVERIFY(!device->io.hasFailure());
 }
 

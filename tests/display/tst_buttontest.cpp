@@ -113,7 +113,8 @@ private slots:
     void menuKeyTwiceInARow();
     void finishedTestConsumesKeys();
     void mainEncoderAreasAreSeparate();
-    void heldKeyRepeatsAsOnePress();
+    void heldMenuKeyWhateverTheRepeatSends_data();
+    void heldMenuKeyWhateverTheRepeatSends();
     void unknownKeyIsLoggedAndPassedOn();
     void releasesAreConsumed();
     void hiddenPageLeavesKeysAlone();
@@ -141,6 +142,8 @@ private:
         QKeyEvent event(QEvent::KeyRelease, key, Qt::NoModifier, QString(), autoRepeat);
         QCoreApplication::sendEvent(view.get(), &event);
     }
+    // The wait of a released menu key for a repeat's press runs out.
+    void letGoOfTheMenuKey() { page->getMenuKeyRepeats().letGo(); }
     const ButtonTest::Button *button(const char *name) const
     {
         for (const auto &b : page->getButtons()) {
@@ -351,6 +354,7 @@ void TestButtonTest::menuKeyTwiceInARow()
     for (int key : keys) {
         press(key);
         release(key);
+        letGoOfTheMenuKey();
     }
     QCOMPARE(page->isFinished(), finished);
     QVERIFY(!page->isAllPressed());
@@ -385,21 +389,46 @@ void TestButtonTest::mainEncoderAreasAreSeparate()
     QVERIFY(button("E00P")->pressed);
 }
 
-// A key held on the keyboard repeats as release and press pairs: one press, not two.
-void TestButtonTest::heldKeyRepeatsAsOnePress()
+void TestButtonTest::heldMenuKeyWhateverTheRepeatSends_data()
 {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("repeats");
+    for (const char *kind : {"flagged pairs", "flagged presses", "unflagged pairs"}) {
+        for (int repeats : {1, 5})
+            QTest::addRow("%s, %d repeats", kind, repeats) << QString::fromLatin1(kind) << repeats;
+    }
+}
+
+// A key held on the keyboard repeats, as flagged or unflagged release and press pairs or as
+// flagged presses: one press, not the menu key twice. Let go and pressed again, it is twice.
+void TestButtonTest::heldMenuKeyWhateverTheRepeatSends()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, repeats);
     page->resetAndShow(false);
     press(Qt::Key_F2);
-    for (int i = 0; i < 3; ++i) {
-        release(Qt::Key_F2, true);
-        press(Qt::Key_F2, true);
+    for (int i = 0; i < repeats; ++i) {
+        if (kind == QLatin1String("flagged pairs")) {
+            release(Qt::Key_F2, true);
+            press(Qt::Key_F2, true);
+        } else if (kind == QLatin1String("flagged presses")) {
+            press(Qt::Key_F2, true);
+        } else {
+            release(Qt::Key_F2);
+            press(Qt::Key_F2);
+        }
+        QVERIFY(!page->isFinished());
     }
-    QVERIFY(!page->isFinished());
+    QVERIFY(button("HK2")->pressed);
     QCOMPARE(page->getRemaining(), 20);
+
     release(Qt::Key_F2);
+    letGoOfTheMenuKey();
+    QVERIFY(!page->isFinished());
     press(Qt::Key_F2);
     QVERIFY(page->isFinished());
     QVERIFY(recorder->presses.isEmpty());
+    QVERIFY(recorder->releases.isEmpty());
 }
 
 // The developer key A has no button: logged and left to the controller.

@@ -8,6 +8,7 @@
 #include "app/globals.h"
 #include "control/corvanatransportsteuernprocess.h"
 #include "datapool/datenpool.h"
+#include "display/buttontest.h"
 #include "display/encoderpreview.h"
 #include "display/ticker.h"
 #include "menus/atomcustommenu.h"
@@ -131,6 +132,8 @@ void TestRandomKeyWalk::settle()
         preview.update();
     if (controller()->getAudioPauseReleaseTimer().isActive())
         controller()->releaseAudioPauseKey();
+    if (ButtonTest *keys = controller()->getButtonTest())
+        keys->getMenuKeyRepeats().letGo();
 }
 
 void TestRandomKeyWalk::holdAudioPauseKey()

@@ -232,7 +232,9 @@ void BreathSimulationModel::cycle(XcStatusData &status)
     }
 
     alarmFlags &= quint16(~FLAG_APNOEA);
-    if (pinsp >= pmax && !pool.volumeControlled)
+    // The two oxygen modes (an O2 flow in the record) send a fixed pressure that no user set;
+    // it meets their fixed PMAX and is no pressure-limit violation.
+    if (pinsp >= pmax && !pool.volumeControlled && settings.praeoxy == 0)
         alarmFlags |= FLAG_PRESSURE_LIMIT_HIGH;
     else
         alarmFlags &= quint16(~FLAG_PRESSURE_LIMIT_HIGH);

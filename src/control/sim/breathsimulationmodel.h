@@ -30,7 +30,7 @@ public:
         int peep = 0;
         int apnoeTime = 0; // s
         int mode = 0;
-        int praeoxy = 0;
+        int praeoxy = 0; // O2 flow, l/min: set only in the two oxygen modes
     };
 
     // Current values of the data pool that a cycle reads.

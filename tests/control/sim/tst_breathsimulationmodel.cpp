@@ -371,12 +371,16 @@ void TestBreathSimulationModel::pressureLimitFlag_data()
     QTest::addColumn<int>("pressure");
     QTest::addColumn<int>("pmax");
     QTest::addColumn<bool>("volumeControlled");
+    QTest::addColumn<int>("praeoxy");
     QTest::addColumn<bool>("flagged");
 
-    QTest::newRow("below PMAX") << 20 << 40 << false << false;
-    QTest::newRow("at PMAX") << 40 << 40 << false << true;
-    QTest::newRow("above PMAX") << 45 << 40 << false << true;
-    QTest::newRow("volume-controlled") << 45 << 40 << true << false;
+    QTest::newRow("below PMAX") << 20 << 40 << false << 0 << false;
+    QTest::newRow("at PMAX") << 40 << 40 << false << 0 << true;
+    QTest::newRow("above PMAX") << 45 << 40 << false << 0 << true;
+    QTest::newRow("volume-controlled") << 45 << 40 << true << 0 << false;
+    // The oxygen modes' fixed pressure is no user's setting.
+    QTest::newRow("O2 flow, at PMAX") << 10 << 10 << false << 1 << false;
+    QTest::newRow("O2 flow, above PMAX") << 60 << 10 << false << 10 << false;
 }
 
 void TestBreathSimulationModel::pressureLimitFlag()
@@ -384,11 +388,13 @@ void TestBreathSimulationModel::pressureLimitFlag()
     QFETCH(int, pressure);
     QFETCH(int, pmax);
     QFETCH(bool, volumeControlled);
+    QFETCH(int, praeoxy);
     QFETCH(bool, flagged);
 
     BreathSimulationModel::Settings s = pressureControlledAdult();
     s.pressure = pressure;
     s.pmax = pmax;
+    s.praeoxy = praeoxy;
     model->takeSettings(s);
     pool.volumeControlled = volumeControlled;
     flags = 0x0001 | 0x0004;
