@@ -611,6 +611,20 @@ void CorvanaTransportSteuernView::setDisplayUnitsToBeatmungsModus(int mode)
         du->showChildren();
         du->raise();
     }
+    // An open menu's soft keys stay over the fields raised here: the keys still act for it.
+    raiseSoftkeySet();
+}
+
+void CorvanaTransportSteuernView::raiseSoftkeySet()
+{
+    if (skBelegung == SK_BEATMUNG)
+        return;
+    if (DisplayUnitSet *set = softkeySets->getDisplayUnitSet(unsigned(skBelegung))) {
+        for (unsigned id = 0; id < set->size(); ++id) {
+            if (AtomDisplayUnit *du = set->getDisplayUnitByID(id))
+                du->raise();
+        }
+    }
 }
 
 void CorvanaTransportSteuernView::hideEncoderFields()

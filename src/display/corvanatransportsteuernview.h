@@ -191,6 +191,8 @@ private:
     void readBeatmungsModusTexteFromRepository();
     // Lays out the setting fields for the mode.
     void setDisplayUnitsToBeatmungsModus(int mode);
+    // Raises the soft-key set shown over the fields beneath; the ventilation set is the bottom.
+    void raiseSoftkeySet();
     void showSimWidget(bool show, const QString &text);
     void showLeftMeasureFields(bool show);
     // Reports the alarm texts that are wider than the alarm line.

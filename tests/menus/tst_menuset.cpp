@@ -1,12 +1,16 @@
 // The menu set over the product definition on a real main view: the walk through the menus
 // by device keys through the real controller, with its soft-key assignments and signals, the
-// device configuration, the function-check summary, the filter change, the highlights and the
-// language change.
+// device configuration, the function-check summary, the filter change, the highlights, the
+// language change and the soft keys of an open menu over the fields beneath.
 #include "app/globals.h"
+#include "control/link/alarmshareddata.h"
+#include "control/link/xcphase.h"
 #include "datapool/autovtf.h"
 #include "datapool/datenpool.h"
 #include "datapool/opmodesettings.h"
 #include "display/atomdisplayunit.h"
+#include "display/displayunitset.h"
+#include "display/displayunitsetset.h"
 #include "display/graphicsutilities.h"
 #include "menus/menuset.h"
 #include "support/isolatedfonts.h"
@@ -52,6 +56,36 @@ bool samePicture(const QPixmap *picture, const QPixmap &expected)
     return picture && picture->toImage() == expected.toImage();
 }
 
+// What keeps the soft keys of an assignment from being seen: a unit of the set that is hidden,
+// or a visible unit of the screen stacked over one of them.
+QStringList coveredSoftKeys(const View &view, int assignment)
+{
+    QStringList covered;
+    DisplayUnitSet *set = view.getSoftkeySets()->getDisplayUnitSet(unsigned(assignment));
+    if (!set)
+        return {QStringLiteral("no set %1").arg(assignment)};
+    const QObjectList &stack = view.children();
+    for (unsigned id = 0; id < set->size(); ++id) {
+        AtomDisplayUnit *key = set->getDisplayUnitByID(id);
+        if (!key || !key->isVisible()) {
+            covered << QStringLiteral("DU%1 not shown").arg(id);
+            continue;
+        }
+        // Siblings later in the list are painted over earlier ones.
+        for (qsizetype i = stack.indexOf(key) + 1; i < stack.size(); ++i) {
+            const auto *over = qobject_cast<const QWidget *>(stack.at(i));
+            if (!over || !over->isVisible() || !over->geometry().intersects(key->geometry()))
+                continue;
+            const auto *unit = qobject_cast<const AtomDisplayUnit *>(over);
+            covered << QStringLiteral("DU%1 under %2")
+                           .arg(id)
+                           .arg(unit ? unit->getInternalName()
+                                     : QLatin1String(over->metaObject()->className()));
+        }
+    }
+    return covered;
+}
+
 } // namespace
 
 class TestMenuSet : public QObject
@@ -89,6 +123,8 @@ private slots:
     void everyDoubleMenuRowThroughALanguageChangeAndAKey();
     void everyReachableMenuOpensAndCloses();
     void everySubMenuLineOfTheTreeOpensItsMenu();
+    void softKeysOfAnOpenMenuStayOnTop_data();
+    void softKeysOfAnOpenMenuStayOnTop();
 
 private:
     std::unique_ptr<MenuSetRig> rig;
@@ -934,6 +970,81 @@ void TestMenuSet::everySubMenuLineOfTheTreeOpensItsMenu()
             QVERIFY2(!rig->menus->isAnyMenuOpen(), name);
         }
     }
+    QCOMPARE(rig->fatalEntries(), 0);
+}
+
+// before: keys with CPAP + ASB running; then the backup starts or the language changes;
+// after: keys then. The open menu and the soft-key set that must be on screen.
+void TestMenuSet::softKeysOfAnOpenMenuStayOnTop_data()
+{
+    QTest::addColumn<bool>("backup");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("open");
+    QTest::addColumn<int>("assignment");
+
+    struct Case
+    {
+        const char *name;
+        const char *before;
+        const char *after;
+        int open;
+        int assignment;
+    };
+    const Case cases[] = {
+        {"main menu", "F2", "", MenuSet::MENU_MAIN, View::SK_MENU},
+        {"sub-menu", "F2 Down Down Down Return", "", MenuSet::MENU_KURVEN, View::SK_MENU},
+        {"left half", "F2 Down Down Return", "", MenuSet::MENU_ALARMGRENZEN, View::SK_MENU},
+        {"right half", "F2 Down Down Return Down Return", "", MenuSet::MENU_ALARMGRENZEN_RIGHT,
+         View::SK_VALUEMENU},
+        {"main menu, then a sub-menu", "F2", "Down Down Down Return", MenuSet::MENU_KURVEN,
+         View::SK_MENU},
+        {"main menu, then a right half", "F2", "Down Down Return Down Return",
+         MenuSet::MENU_ALARMGRENZEN_RIGHT, View::SK_VALUEMENU},
+    };
+    for (bool backup : {true, false}) {
+        for (const Case &c : cases) {
+            const QString name = QStringLiteral("%1, %2").arg(
+                backup ? "backup starts" : "language changes", c.name);
+            QTest::newRow(qPrintable(name))
+                << backup << c.before << c.after << c.open << c.assignment;
+        }
+    }
+}
+
+void TestMenuSet::softKeysOfAnOpenMenuStayOnTop()
+{
+    QFETCH(bool, backup);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(int, open);
+    QFETCH(int, assignment);
+
+    rig = std::make_unique<MenuSetRig>();
+    // CPAP + ASB from the mode menu, its settings as they are.
+    rig->keys(QStringLiteral("M Down Down Down Return Return"));
+    QCOMPARE(rig->value(Set::B_MODE), int(Modus::CPAPASB));
+    QCOMPARE(rig->value(Set::BACKUPVENTILATION), 1);
+    QVERIFY(!rig->menus->isAnyMenuOpen());
+
+    rig->keys(before);
+    QVERIFY(rig->menus->isAnyMenuOpen());
+    if (backup) {
+        // The board reports the apnoea once the patient has not breathed for the apnoea time.
+        rig->board.queueStatus(PHASE_EXPIRATION, FLAG_APNOEA);
+        rig->run(200);
+        QVERIFY(rig->device.datenpool->getBackupModeHandler().isActive());
+        QVERIFY(rig->value(Set::B_MODE) != int(Modus::CPAPASB));
+    } else {
+        QVERIFY(rig->device.datenpool->setActiveLanguage(QStringLiteral("DE-DE")));
+        QCOMPARE(rig->menu(MenuSet::MENU_MAIN)->getTitle(), QStringLiteral("Hauptmenü"));
+    }
+    rig->keys(after);
+
+    QCOMPARE(rig->menus->getOpenMenuId(), open);
+    QCOMPARE(int(rig->view->getSkBelegung()), assignment);
+    const QStringList covered = coveredSoftKeys(*rig->view, assignment);
+    QVERIFY2(covered.isEmpty(), qPrintable(covered.join(QStringLiteral(", "))));
     QCOMPARE(rig->fatalEntries(), 0);
 }
 
