@@ -432,7 +432,7 @@ void TestMetaInfo::recordFindsItsFile()
 void TestMetaInfo::indexIsWrittenExactly()
 {
     // Mission 3 is being recorded: stamped, never closed. Its record must still be intact,
-    // or a recording cut short would be taken for an orphan.
+    // or after a power loss it would be dropped and the mission rebuilt from its file.
     MetaInfo::MissionList missions;
     missions.push_back(
         std::make_unique<MissionData>(MissionData::fromRecord(RECORD_1.constData())));
