@@ -477,6 +477,7 @@ void TestKeyTable::keyTable()
     }
     View *view = rig->view.get();
     AtomDisplayUnit *warning = view->getFixedFields()->getDisplayUnitByID(View::FIELD_WARNING);
+    // The warning field shows its text, so that a key that hides it shows.
     view->showSimulationMode(true);
     if (row.menuBefore != NO_MENU)
         menus.openMenu(MenuSet::MENU_ENUM(row.menuBefore), 0);
