@@ -81,8 +81,8 @@ void FileManager::startMission(bool continueLast)
             QFile::remove(oldest);
         missions.erase(missions.begin());
     }
-    // At once, so that a recording cut short by a power loss is found at the next start
-    // instead of being taken for an orphan.
+    // At once, so that after a power loss the next start finds this mission with the record
+    // it was stamped with, not one rebuilt from its file.
     writeIndexData();
     checkDiskSpaceTimer.start(DISK_CHECK_INTERVAL_MS);
 }

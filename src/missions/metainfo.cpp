@@ -54,6 +54,8 @@ std::vector<MissionFileName> listMissionFiles(size_t &parsedCount)
             others.push_back(file);
     }
     parsedCount = files.size();
+    // Never taken back, but listed: a record whose own name the parser refuses (a start
+    // beyond the year 9999) finds its file by that name.
     files.insert(files.end(), others.begin(), others.end());
     return files;
 }
@@ -68,6 +70,8 @@ quint64 distance(qint64 a, qint64 b)
 // to the record's. -1 when there is none.
 int findFile(const std::vector<MissionFileName> &files, size_t parsedCount, const MissionData &md)
 {
+    // Among all the files, the unparsed names too: the only way to a file whose name the
+    // parser refuses.
     const QString expected = md.getFileName() + QLatin1String(MissionData::FILE_SUFFIX);
     for (size_t i = 0; i < files.size(); ++i)
         if (files[i].name == expected)

@@ -70,6 +70,27 @@ QByteArray entryBytes(quint16 type, quint32 time, quint32 number)
     return sum + body;
 }
 
+// The start of mission 3 of the records above.
+constexpr qint64 START_3 = 1609459200 + 3 * 3600;
+constexpr qint64 HOUR = 3600;
+// A start in the year 10000: its file name has a five-digit year.
+constexpr qint64 YEAR_10000 = 253402300800 + 200 * 86400;
+
+// A mission stamped with that serial number, number and start.
+MissionData stamped(qint32 serial, quint32 number, qint64 start)
+{
+    MissionData md(number);
+    md.serialNumber = serial;
+    md.startTime = start;
+    md.lastChange = start;
+    return md;
+}
+
+QString fileName(qint32 serial, quint32 number, qint64 start)
+{
+    return stamped(serial, number, start).getFileName() + ".mbd";
+}
+
 QByteArray counter(qint32 value)
 {
     QByteArray word(4, '\0');
@@ -98,6 +119,8 @@ private slots:
     void fileIsAdopted();
     void onlyMissionFileNamesAreAdopted();
     void fileOfATakenNumberIsLeftAlone();
+    void recordFindsItsFile_data();
+    void recordFindsItsFile();
     void indexIsWrittenExactly();
     void failedWriteKeepsThePreviousIndex();
 
@@ -341,10 +364,75 @@ void TestMetaInfo::fileOfATakenNumberIsLeftAlone()
     QVERIFY(QFile::exists(later.getFilePath()));
 }
 
+void TestMetaInfo::recordFindsItsFile_data()
+{
+    QTest::addColumn<QList<QByteArray>>("records");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("missions");
+    QTest::addColumn<int>("leftAlone");
+
+    const QByteArray third = stamped(4711, 3, START_3).toRecord();
+    const QString own = fileName(4711, 3, START_3);
+    QTest::newRow("its own file") << QList<QByteArray> {third} << QStringList {own}
+                                  << QStringList {own} << 0;
+    // Files whose start is not the record's: the time zone changed since.
+    QTest::newRow("of its own serial number, not another device's nearer one")
+        << QList<QByteArray> {third}
+        << QStringList {fileName(99, 3, START_3), fileName(4711, 3, START_3 + 2 * HOUR)}
+        << QStringList {fileName(4711, 3, START_3 + 2 * HOUR)} << 1;
+    QTest::newRow("the nearer of two, named first")
+        << QList<QByteArray> {third}
+        << QStringList {fileName(4711, 3, START_3 + HOUR), fileName(4711, 3, START_3 + 3 * HOUR)}
+        << QStringList {fileName(4711, 3, START_3 + HOUR)} << 1;
+    QTest::newRow("the nearer of two, named last")
+        << QList<QByteArray> {third}
+        << QStringList {fileName(4711, 3, START_3 - 3 * HOUR), fileName(4711, 3, START_3 + HOUR)}
+        << QStringList {fileName(4711, 3, START_3 + HOUR)} << 1;
+    // Neither named by the index: the first is taken back, and then its number is taken.
+    QTest::newRow("a second file of a number taken back")
+        << QList<QByteArray>()
+        << QStringList {fileName(4711, 3, START_3), fileName(4711, 3, START_3 + HOUR)}
+        << QStringList {fileName(4711, 3, START_3)} << 1;
+    QTest::newRow("its own name, which the parser refuses")
+        << QList<QByteArray> {stamped(4711, 3, YEAR_10000).toRecord()}
+        << QStringList {fileName(4711, 3, YEAR_10000)}
+        << QStringList {fileName(4711, 3, YEAR_10000)} << 0;
+}
+
+// An index record and the mission files of its number: which file is the mission's, and
+// that the others stay where they are.
+void TestMetaInfo::recordFindsItsFile()
+{
+    QFETCH(QList<QByteArray>, records);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, missions);
+    QFETCH(int, leftAlone);
+
+    QByteArray index = counter(3);
+    for (const QByteArray &record : records)
+        index += record;
+    QVERIFY(TestFiles::writeFile(MetaInfo::getIndexPath(), index));
+    for (const QString &name : files)
+        QVERIFY(TestFiles::writeFile(MetaInfo::getMissionsPath() + '/' + name, QByteArray()));
+
+    qint32 missionCounter = 0;
+    const MetaInfo::MissionList read = MetaInfo::getMissions(missionCounter);
+    QStringList named;
+    for (const auto &md : read)
+        named << md->getFileName() + ".mbd";
+    QCOMPARE(named, missions);
+    QCOMPARE(io->countLines("left alone", 3), leftAlone);
+    for (const QString &name : files)
+        QVERIFY2(QFile::exists(MetaInfo::getMissionsPath() + '/' + name), qPrintable(name));
+    // A record of the index is kept as it was.
+    if (!records.isEmpty())
+        QCOMPARE(read.front()->toRecord(), records.front());
+}
+
 void TestMetaInfo::indexIsWrittenExactly()
 {
     // Mission 3 is being recorded: stamped, never closed. Its record must still be intact,
-    // or a recording cut short would be taken for an orphan.
+    // or after a power loss it would be dropped and the mission rebuilt from its file.
     MetaInfo::MissionList missions;
     missions.push_back(
         std::make_unique<MissionData>(MissionData::fromRecord(RECORD_1.constData())));

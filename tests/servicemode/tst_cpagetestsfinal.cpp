@@ -1,9 +1,11 @@
 // The final-test page against a test bench on the other end of its serial port (a socket pair
 // of the test platform): the bytes the bench sends and exactly the bytes it gets back.
+#include "app/buildrevision.h"
 #include "app/globals.h"
 #include "control/link/sensorinterface.h"
 #include "control/link/xctestdata.h"
 #include "datapool/datenpool.h"
+#include "datapool/datenpoolfile.h"
 #include "datapool/einstellparameterset.h"
 #include "datapool/integereinstellparameter.h"
 #include "datapool/xmldatenpool.h"
@@ -11,6 +13,7 @@
 #include "servicemode/cpagetestsfinal.h"
 #include "servicemode/cservicemode.h"
 #include "servicemode/cstandardview.h"
+#include "servicemode/cversionutils.h"
 #include "servicemode/cxcutils.h"
 #include "support/testdevice.h"
 #include "support/testfiles.h"
@@ -112,6 +115,13 @@ private slots:
     void serialNumbers();
     void brightness_data();
     void brightness();
+    void leds_data();
+    void leds();
+    void powerUpSeconds();
+    void co2Pump_data();
+    void co2Pump();
+    void revisions_data();
+    void revisions();
     void setEpRestoresARefusedValue();
     void settingByName();
     void date_data();
@@ -519,6 +529,131 @@ void TestPageTestsFinal::brightness()
     QCOMPARE(setting(EinstellParameterSet::BRIGHTNESS)->value(), after);
 }
 
+void TestPageTestsFinal::leds_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QList<bool>>("muteLed");
+    QTest::addColumn<QList<bool>>("alarmLed");
+    QTest::newRow("both off") << QByteArray("sl 0") << QByteArray("sl 0\r\n") << "off"
+                              << QList<bool> {false} << QList<bool> {false};
+    QTest::newRow("alarm led") << QByteArray("sl 1") << QByteArray("sl 1\r\n") << "alarm led on"
+                               << QList<bool>() << QList<bool> {true};
+    QTest::newRow("mute led") << QByteArray("sl 2") << QByteArray("sl 2\r\n") << "mute led on"
+                              << QList<bool> {true} << QList<bool>();
+    QTest::newRow("no such led") << QByteArray("sl 3") << QByteArray("?\n\r") << "value illegal!"
+                                 << QList<bool>() << QList<bool>();
+    QTest::newRow("not a number") << QByteArray("sl on") << QByteArray("?\n\r") << "wrong format!"
+                                  << QList<bool>() << QList<bool>();
+}
+
+void TestPageTestsFinal::leds()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, shown);
+    QFETCH(QList<bool>, muteLed);
+    QFETCH(QList<bool>, alarmLed);
+    Bench bench(device->io);
+    device->io.clearRecords();
+    QCOMPARE(bench.exchange(sent + '\n'), answer);
+    QCOMPARE(bench.row(2), shown);
+    QCOMPARE(device->io.muteLed, muteLed);
+    QCOMPARE(device->io.alarmLed, alarmLed);
+}
+
+void TestPageTestsFinal::powerUpSeconds()
+{
+    global::datenpool->savingEnabled = true;
+    QFile::remove(TestFiles::dataFile("Datenpool.dat"));
+    device->io.startClock();
+    device->io.advanceMs(2500);
+    Bench bench(device->io);
+    QCOMPARE(bench.exchange("sp 3600\n"), QByteArray("sp 3600\r\n"));
+    QCOMPARE(device->io.getUptimeBase(), 3600u);
+    QCOMPARE(bench.exchange("qp\n"), QByteArray("qp: 3602\r\n"));
+    // Saved at once, in the operating time of the device data.
+    const QByteArray saved = TestFiles::readFile(TestFiles::dataFile("Datenpool.dat"));
+    QVERIFY(saved.size() >= DatenPoolFile::HEADER_SIZE);
+    QCOMPARE(DatenPoolFile::decodeHeader(saved.constData()).uptime, 3602u);
+
+    QCOMPARE(bench.exchange("sp -1\n"), QByteArray("?\n\r"));
+    QCOMPARE(bench.row(2), QStringLiteral("wrong format!"));
+    QCOMPARE(device->io.getUptimeBase(), 3600u);
+}
+
+void TestPageTestsFinal::co2Pump_data()
+{
+    QTest::addColumn<bool>("sensors");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("starts");
+    QTest::addColumn<int>("stops");
+    QTest::newRow("on") << true << QByteArray("su 1") << QByteArray("su 1\r\n") << 1 << 0;
+    QTest::newRow("any other state is on")
+        << true << QByteArray("su 7") << QByteArray("su 7\r\n") << 1 << 0;
+    QTest::newRow("off") << true << QByteArray("su 0") << QByteArray("su 0\r\n") << 0 << 1;
+    QTest::newRow("without the xc link")
+        << false << QByteArray("su 1") << QByteArray("su 1\r\n") << 0 << 0;
+    QTest::newRow("not a number") << true << QByteArray("su x") << QByteArray("?\n\r") << 0 << 0;
+}
+
+void TestPageTestsFinal::co2Pump()
+{
+    QFETCH(bool, sensors);
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, starts);
+    QFETCH(int, stops);
+    if (sensors)
+        device->io.createSensors(SensorService::SERVICE_IDLE);
+    Bench bench(device->io);
+    QCOMPARE(bench.exchange(sent + '\n'), answer);
+    QCOMPARE(bench.row(1), QStringLiteral("set co2 pump"));
+    QCOMPARE(device->io.co2.pumpStarts, starts);
+    QCOMPARE(device->io.co2.pumpStops, stops);
+}
+
+void TestPageTestsFinal::revisions_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("shown");
+    // The components count from 0, the versions from 1.
+    QTest::newRow("mainboard hardware")
+        << QByteArray("qr 1 hw") << QByteArray("qr 1 hw: MB-3\r\n") << 1 << "query revision";
+    QTest::newRow("display hardware")
+        << QByteArray("qr 4 hw") << QByteArray("qr 4 hw: D1.7\r\n") << 1 << "query revision";
+    QTest::newRow("build revision")
+        << QByteArray("qr 8 sw") << QByteArray("qr 8 sw: ") + BUILD_REVISION + "\r\n"
+        << 1 << "query revision";
+    QTest::newRow("kind without a source")
+        << QByteArray("qr 4 sw") << QByteArray("qr 4 sw: -\r\n") << 1 << "query revision";
+    QTest::newRow("component beyond the table")
+        << QByteArray("qr 9 sw") << QByteArray("?\n\r") << 2 << "value illegal!";
+    QTest::newRow("unknown kind") << QByteArray("qr 1 fw") << QByteArray("?\n\r") << 2
+                                  << "wrong format!";
+}
+
+void TestPageTestsFinal::revisions()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, row);
+    QFETCH(QString, shown);
+    CVersionUtils::clearVersions();
+    QVERIFY(
+        device->io.writeDeviceFile(QString::fromLatin1(CVersionUtils::MAINBOARD_DEVICE), "MB-3\n"));
+    QVERIFY(
+        device->io.writeDeviceFile(QString::fromLatin1(CVersionUtils::DISPLAY_DEVICE), "D1.7\n"));
+    Bench bench(device->io);
+    QCOMPARE(bench.exchange(sent + '\n'), answer);
+    QCOMPARE(bench.row(row), shown);
+    CVersionUtils::clearVersions();
+}
+
 void TestPageTestsFinal::setEpRestoresARefusedValue()
 {
     IntegerEinstellParameter *patient = setting(EinstellParameterSet::PATIENT);
@@ -727,12 +862,19 @@ void TestPageTestsFinal::pictures()
     bench.send("st 02\n");
     QVERIFY(dots->isHidden());
     QVERIFY(!image->isHidden());
-    // Commands that leave the pictures up.
-    bench.send("sd 50\nsy 1\nqy\nsv\nst 7\nxx\n");
+    // Commands that leave the pictures up; without the XC controller the bleed-time
+    // measurement ends as soon as it started.
+    bench.send("sd 50\nsy 1\nqy\nsv\nst 7\nxx\nqc 1\n");
     QVERIFY(!image->isHidden());
-    // Any other handled command takes them down.
-    bench.send("qv\n");
-    QVERIFY(image->isHidden());
+    // Any other handled command takes them down: "qc" that starts nothing, "sy" that only
+    // answers.
+    const QByteArray others[] = {"qv\n", "qc 0\n", "sy\n"};
+    for (const QByteArray &line : others) {
+        bench.send("st 2\n");
+        QVERIFY(!image->isHidden());
+        bench.send(line);
+        QVERIFY2(image->isHidden(), line.constData());
+    }
     bench.send("st 1\nst 0\n");
     QVERIFY(dots->isHidden());
     QCOMPARE(bench.row(2), QStringLiteral("hide"));
@@ -815,9 +957,18 @@ void TestPageTestsFinal::xcCommands()
     QCOMPARE(bench.row(2), QStringLiteral("01a2"));
     QCOMPARE(bench.exchange("sf 2b3c\n"), QByteArray("sf 2b3c\r\n"));
     QCOMPARE(board->eepromWord(1), quint16(0x2b3c));
+    // The calibration memory back to its factory contents.
+    board->setEepromWord(20, 0x7777);
+    QCOMPARE(bench.exchange("sm\n"), QByteArray("sm\r\n"));
+    QCOMPARE(bench.row(1), QStringLiteral("set eeprom init"));
+    QCOMPARE(board->eepromWord(1), quint16(0));
+    QCOMPARE(board->eepromWord(20), quint16(0));
+    QCOMPARE(board->eepromWord(5), quint16(413));
+    QCOMPARE(board->eepromWord(6), quint16(400));
     // A write that does not take answers the echo, then "!".
     board->setEepromWriteProtected(true);
     QCOMPARE(bench.exchange("sf 1\n"), QByteArray("sf 1\r\n!\n\r"));
+    QCOMPARE(bench.exchange("sm\n"), QByteArray("!\n\r"));
 }
 
 void TestPageTestsFinal::xcChannels()
