@@ -1,8 +1,9 @@
-// The 20 language files against the definition: every translatable key of the definition
-// (an element with a child tr) has a non-empty text in every file, apart from the deliberate
-// gaps, and nothing else is there. The key set is derived from the definition.
+// Every language file of the resources against the definition: every translatable key of the
+// definition (an element with a child tr) has a non-empty text in every file, apart from the
+// deliberate gaps, and nothing else is there. The key set is derived from the definition.
 #include "datapool/repositoryutilities.h"
 #include "support/testiomanager.h"
+#include "support/testlanguages.h"
 #include "support/testmain.h"
 
 #include <QDomDocument>
@@ -17,8 +18,8 @@ struct Language
     const char *nativeName;
 };
 
-// The order of the language menu is the stored language index.
-const Language LANGUAGES[] = {
+// The language menu; its order is the stored language index.
+const Language MENU_LANGUAGES[] = {
     {"PT-BR", "Bras. Português"},
     {"CS-CS", "Česky"},
     {"ZH-ZH", "Chinese"},
@@ -156,10 +157,13 @@ void TestLanguageFiles::languageMenu()
     RepositoryUtilities repository;
     const QString menu = QStringLiteral("/MainApplication/MenuSection/Sprache");
 
+    QStringList codes;
+    for (const Language &language : MENU_LANGUAGES)
+        codes << QString::fromLatin1(language.code);
+    // Every language file is offered, and only those.
+    QCOMPARE(codes, TestLanguages::codes());
     QStringList expected {QStringLiteral("Global"), QStringLiteral("Titel")};
-    for (const Language &language : LANGUAGES)
-        expected << QString::fromLatin1(language.code);
-    expected << QStringLiteral("Back");
+    expected << codes << QStringLiteral("Back");
     QStringList items;
     QVERIFY(repository.getKeyList(menu, &items));
     QCOMPARE(items, expected);
@@ -176,7 +180,7 @@ void TestLanguageFiles::languageMenu()
     QCOMPARE(value, QStringLiteral("-2"));
     QCOMPARE(repository.getLabel(menu + "/Back"), QStringLiteral("back"));
 
-    for (const Language &language : LANGUAGES) {
+    for (const Language &language : MENU_LANGUAGES) {
         const QString key = menu + QLatin1Char('/') + QString::fromLatin1(language.code);
         std::list<NameValue> list;
         QVERIFY(repository.getAttributes(key, &list));
@@ -189,8 +193,6 @@ void TestLanguageFiles::languageMenu()
                                              {"SUBMENUID", "-2"},
                                              {"LABEL", QString::fromUtf8(language.nativeName)}};
         QCOMPARE(attributes, wanted);
-        QVERIFY2(QFile::exists(QStringLiteral(":/Resources/lang/") + language.code + ".xml"),
-                 language.code);
     }
     QCOMPARE(io.lines.size(), 0);
 }
@@ -198,8 +200,8 @@ void TestLanguageFiles::languageMenu()
 void TestLanguageFiles::file_data()
 {
     QTest::addColumn<QString>("code");
-    for (const Language &language : LANGUAGES)
-        QTest::newRow(language.code) << QString::fromLatin1(language.code);
+    for (const QString &code : TestLanguages::codes())
+        QTest::newRow(qPrintable(code)) << code;
 }
 
 void TestLanguageFiles::file()
@@ -316,13 +318,12 @@ void TestLanguageFiles::entryCount_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("entries");
-    for (const Language &language : LANGUAGES) {
-        const QString code = QString::fromLatin1(language.code);
+    for (const QString &code : TestLanguages::codes()) {
         // German lacks the hygiene-filter entry, the others lack the four gaps.
         const int entries = code == QLatin1String("EN-GB") ? 252
             : code == QLatin1String("DE-DE")               ? 251
                                                            : 248;
-        QTest::newRow(language.code) << code << entries;
+        QTest::newRow(qPrintable(code)) << code << entries;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "display/fontcollection.h"
 #include "support/isolatedfonts.h"
 #include "support/testdevice.h"
+#include "support/testlanguages.h"
 #include "support/testmain.h"
 #include "support/textfit.h"
 
@@ -22,10 +23,6 @@ namespace {
 
 using Set = EinstellParameterSet;
 using View = CorvanaTransportSteuernView;
-
-const char *const LANGUAGES[]
-    = {"PT-BR", "CS-CS", "ZH-ZH", "DA-DK", "DE-DE", "EL-GR", "EN-GB", "ES-ES", "FR-FR", "IT-IT",
-       "JA-JA", "HU-HU", "NL-NL", "PL-PL", "PT-PT", "RO-RO", "RU-RU", "SV-SV", "TH-TH", "TR-TR"};
 
 // The large mode display lies over the curve display, which starts here.
 constexpr int CURVE_DISPLAY_LEFT = 180;
@@ -92,8 +89,8 @@ void TestTextFit::cleanup()
 void TestTextFit::screenTextsFit_data()
 {
     QTest::addColumn<QString>("code");
-    for (const char *code : LANGUAGES)
-        QTest::newRow(code) << QString::fromLatin1(code);
+    for (const QString &code : TestLanguages::codes())
+        QTest::newRow(qPrintable(code)) << code;
 }
 
 void TestTextFit::screenTextsFit()
