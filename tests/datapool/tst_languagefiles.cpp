@@ -44,6 +44,16 @@ const Language MENU_LANGUAGES[] = {
 
 const QString HYG_FILTER_CHANGE = QStringLiteral("/MainApplication/Strings/HygFilterChange");
 
+// Texts that name different things, which a language must not give one word: the inhalation
+// mode and the inspiration that the trigger reacts to.
+const QPair<QString, QString> DIFFERENT_THINGS[] = {
+    {QStringLiteral("/MainApplication/EinstellParameterSection/EINSTELL_PARAMETER/B_MODE/"
+                    "ValueTable/INHALATION"),
+     QStringLiteral("/MainApplication/MenuSection/Trigger/insp")},
+    {QStringLiteral("/MainApplication/MenuSection/Inhalation/Titel"),
+     QStringLiteral("/MainApplication/MenuSection/BeatmungsParameterExt/insp")},
+};
+
 // Only the English and German files translate these.
 const QStringList GAPS_OUTSIDE_EN_DE = {
     QStringLiteral("/MainApplication/EinstellParameterSection/EINSTELL_PARAMETER/NIV/"
@@ -126,6 +136,8 @@ private slots:
     void file();
     void translatedThroughTheRepository_data();
     void translatedThroughTheRepository();
+    void differentThingsHaveDifferentWords_data();
+    void differentThingsHaveDifferentWords();
     void referencesResolve();
     void referenceCount();
     void entryCount_data();
@@ -270,6 +282,27 @@ void TestLanguageFiles::translatedThroughTheRepository()
     untranslated.insert(HYG_FILTER_CHANGE);
     QCOMPARE(QSet<QString>(reported.begin(), reported.end()), untranslated);
     QCOMPARE(reported.size(), untranslated.size());
+    QCOMPARE(io.lines.size(), 0);
+}
+
+void TestLanguageFiles::differentThingsHaveDifferentWords_data()
+{
+    file_data();
+}
+
+void TestLanguageFiles::differentThingsHaveDifferentWords()
+{
+    QFETCH(QString, code);
+    TestIoManager io;
+    RepositoryUtilities repository;
+    QVERIFY(repository.setActiveLanguage(code.toLatin1().constData()));
+    for (const auto &pair : DIFFERENT_THINGS) {
+        const QString first = repository.getLabel(pair.first);
+        const QString second = repository.getLabel(pair.second);
+        QVERIFY2(
+            first.compare(second, Qt::CaseInsensitive) != 0,
+            qPrintable(QStringLiteral("\"%1\" for %2 and %3").arg(first, pair.first, pair.second)));
+    }
     QCOMPARE(io.lines.size(), 0);
 }
 
