@@ -7,6 +7,7 @@
 #include "display/fontcollection.h"
 #include "support/testalarm.h"
 #include "support/testiomanager.h"
+#include "support/testlanguages.h"
 #include "support/testmain.h"
 
 #include <QDomDocument>
@@ -99,10 +100,6 @@ const QMap<QString, int> PRIORITY_VALUES = {
 };
 
 const QString SECTION = QStringLiteral("/MainApplication/AlarmSection/");
-
-const char *const LANGUAGES[]
-    = {"PT-BR", "CS-CS", "ZH-ZH", "DA-DK", "DE-DE", "EL-GR", "EN-GB", "ES-ES", "FR-FR", "IT-IT",
-       "JA-JA", "HU-HU", "NL-NL", "PL-PL", "PT-PT", "RO-RO", "RU-RU", "SV-SV", "TH-TH", "TR-TR"};
 
 // The alarm line's text: 455 pixels wide, drawn in font 13.
 constexpr int ALARM_LINE_WIDTH = 455;
@@ -284,8 +281,8 @@ void TestAlarmDefinition::alarmReadsItsDefinition()
 void TestAlarmDefinition::textsFitTheAlarmLine_data()
 {
     QTest::addColumn<QString>("language");
-    for (const char *code : LANGUAGES)
-        QTest::newRow(code) << QString::fromLatin1(code);
+    for (const QString &code : TestLanguages::codes())
+        QTest::newRow(qPrintable(code)) << code;
 }
 
 void TestAlarmDefinition::textsFitTheAlarmLine()

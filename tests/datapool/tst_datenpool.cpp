@@ -6,6 +6,7 @@
 #include "support/testbluetoothadapter.h"
 #include "support/testdevice.h"
 #include "support/testiomanager.h"
+#include "support/testlanguages.h"
 #include "support/testmain.h"
 
 #include <QSignalSpy>
@@ -17,10 +18,6 @@
 namespace {
 
 using Set = EinstellParameterSet;
-
-const QStringList MENU_LANGUAGES
-    = {"PT-BR", "CS-CS", "ZH-ZH", "DA-DK", "DE-DE", "EL-GR", "EN-GB", "ES-ES", "FR-FR", "IT-IT",
-       "JA-JA", "HU-HU", "NL-NL", "PL-PL", "PT-PT", "RO-RO", "RU-RU", "SV-SV", "TH-TH", "TR-TR"};
 
 // Pairs of (setting id, value).
 using Settings = QList<int>;
@@ -105,7 +102,7 @@ void TestDatenPool::apply(const Settings &settings)
 void TestDatenPool::startsWithFactoryDefaultsWithoutStoredData()
 {
     const auto &languages = pool()->getLanguageList();
-    QCOMPARE(QStringList(languages.begin(), languages.end()), MENU_LANGUAGES);
+    QCOMPARE(QStringList(languages.begin(), languages.end()), TestLanguages::codes());
     QCOMPARE(pool()->getActiveLanguage(), QStringLiteral("EN-GB"));
     QCOMPARE(pool()->getActiveLanguageIndex(), 6);
     QVERIFY(pool()->factoryDefaultsLoaded);

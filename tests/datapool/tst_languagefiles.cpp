@@ -1,8 +1,9 @@
-// The 20 language files against the definition: every translatable key of the definition
-// (an element with a child tr) has a non-empty text in every file, apart from the deliberate
-// gaps, and nothing else is there. The key set is derived from the definition.
+// Every language file of the resources against the definition: every translatable key of the
+// definition (an element with a child tr) has a non-empty text in every file, apart from the
+// deliberate gaps, and nothing else is there. The key set is derived from the definition.
 #include "datapool/repositoryutilities.h"
 #include "support/testiomanager.h"
+#include "support/testlanguages.h"
 #include "support/testmain.h"
 
 #include <QDomDocument>
@@ -17,8 +18,8 @@ struct Language
     const char *nativeName;
 };
 
-// The order of the language menu is the stored language index.
-const Language LANGUAGES[] = {
+// The language menu; its order is the stored language index.
+const Language MENU_LANGUAGES[] = {
     {"PT-BR", "Bras. Português"},
     {"CS-CS", "Česky"},
     {"ZH-ZH", "Chinese"},
@@ -42,6 +43,16 @@ const Language LANGUAGES[] = {
 };
 
 const QString HYG_FILTER_CHANGE = QStringLiteral("/MainApplication/Strings/HygFilterChange");
+
+// Texts that name different things, which a language must not give one word: the inhalation
+// mode and the inspiration that the trigger reacts to.
+const QPair<QString, QString> DIFFERENT_THINGS[] = {
+    {QStringLiteral("/MainApplication/EinstellParameterSection/EINSTELL_PARAMETER/B_MODE/"
+                    "ValueTable/INHALATION"),
+     QStringLiteral("/MainApplication/MenuSection/Trigger/insp")},
+    {QStringLiteral("/MainApplication/MenuSection/Inhalation/Titel"),
+     QStringLiteral("/MainApplication/MenuSection/BeatmungsParameterExt/insp")},
+};
 
 // Only the English and German files translate these.
 const QStringList GAPS_OUTSIDE_EN_DE = {
@@ -125,6 +136,8 @@ private slots:
     void file();
     void translatedThroughTheRepository_data();
     void translatedThroughTheRepository();
+    void differentThingsHaveDifferentWords_data();
+    void differentThingsHaveDifferentWords();
     void referencesResolve();
     void referenceCount();
     void entryCount_data();
@@ -156,10 +169,13 @@ void TestLanguageFiles::languageMenu()
     RepositoryUtilities repository;
     const QString menu = QStringLiteral("/MainApplication/MenuSection/Sprache");
 
+    QStringList codes;
+    for (const Language &language : MENU_LANGUAGES)
+        codes << QString::fromLatin1(language.code);
+    // Every language file is offered, and only those.
+    QCOMPARE(codes, TestLanguages::codes());
     QStringList expected {QStringLiteral("Global"), QStringLiteral("Titel")};
-    for (const Language &language : LANGUAGES)
-        expected << QString::fromLatin1(language.code);
-    expected << QStringLiteral("Back");
+    expected << codes << QStringLiteral("Back");
     QStringList items;
     QVERIFY(repository.getKeyList(menu, &items));
     QCOMPARE(items, expected);
@@ -176,7 +192,7 @@ void TestLanguageFiles::languageMenu()
     QCOMPARE(value, QStringLiteral("-2"));
     QCOMPARE(repository.getLabel(menu + "/Back"), QStringLiteral("back"));
 
-    for (const Language &language : LANGUAGES) {
+    for (const Language &language : MENU_LANGUAGES) {
         const QString key = menu + QLatin1Char('/') + QString::fromLatin1(language.code);
         std::list<NameValue> list;
         QVERIFY(repository.getAttributes(key, &list));
@@ -189,8 +205,6 @@ void TestLanguageFiles::languageMenu()
                                              {"SUBMENUID", "-2"},
                                              {"LABEL", QString::fromUtf8(language.nativeName)}};
         QCOMPARE(attributes, wanted);
-        QVERIFY2(QFile::exists(QStringLiteral(":/Resources/lang/") + language.code + ".xml"),
-                 language.code);
     }
     QCOMPARE(io.lines.size(), 0);
 }
@@ -198,8 +212,8 @@ void TestLanguageFiles::languageMenu()
 void TestLanguageFiles::file_data()
 {
     QTest::addColumn<QString>("code");
-    for (const Language &language : LANGUAGES)
-        QTest::newRow(language.code) << QString::fromLatin1(language.code);
+    for (const QString &code : TestLanguages::codes())
+        QTest::newRow(qPrintable(code)) << code;
 }
 
 void TestLanguageFiles::file()
@@ -271,6 +285,27 @@ void TestLanguageFiles::translatedThroughTheRepository()
     QCOMPARE(io.lines.size(), 0);
 }
 
+void TestLanguageFiles::differentThingsHaveDifferentWords_data()
+{
+    file_data();
+}
+
+void TestLanguageFiles::differentThingsHaveDifferentWords()
+{
+    QFETCH(QString, code);
+    TestIoManager io;
+    RepositoryUtilities repository;
+    QVERIFY(repository.setActiveLanguage(code.toLatin1().constData()));
+    for (const auto &pair : DIFFERENT_THINGS) {
+        const QString first = repository.getLabel(pair.first);
+        const QString second = repository.getLabel(pair.second);
+        QVERIFY2(
+            first.compare(second, Qt::CaseInsensitive) != 0,
+            qPrintable(QStringLiteral("\"%1\" for %2 and %3").arg(first, pair.first, pair.second)));
+    }
+    QCOMPARE(io.lines.size(), 0);
+}
+
 void TestLanguageFiles::referencesResolve()
 {
     TestIoManager io;
@@ -316,13 +351,12 @@ void TestLanguageFiles::entryCount_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("entries");
-    for (const Language &language : LANGUAGES) {
-        const QString code = QString::fromLatin1(language.code);
+    for (const QString &code : TestLanguages::codes()) {
         // German lacks the hygiene-filter entry, the others lack the four gaps.
         const int entries = code == QLatin1String("EN-GB") ? 252
             : code == QLatin1String("DE-DE")               ? 251
                                                            : 248;
-        QTest::newRow(language.code) << code << entries;
+        QTest::newRow(qPrintable(code)) << code << entries;
     }
 }
 

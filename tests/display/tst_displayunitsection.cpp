@@ -8,6 +8,7 @@
 #include "display/fontcollection.h"
 #include "support/isolatedfonts.h"
 #include "support/testiomanager.h"
+#include "support/testlanguages.h"
 #include "support/testmain.h"
 
 #include <QDomDocument>
@@ -20,10 +21,6 @@
 namespace {
 
 const QString SECTION = QStringLiteral("/MainApplication/DisplayUnitSection/");
-
-const QStringList LANGUAGES
-    = {"PT-BR", "CS-CS", "ZH-ZH", "DA-DK", "DE-DE", "EL-GR", "EN-GB", "ES-ES", "FR-FR", "IT-IT",
-       "JA-JA", "HU-HU", "NL-NL", "PL-PL", "PT-PT", "RO-RO", "RU-RU", "SV-SV", "TH-TH", "TR-TR"};
 
 // Groups the main view builds into sets, with their number of top-level units.
 const QList<QPair<QString, int>> SETS
@@ -571,7 +568,7 @@ void TestDisplayUnitSection::settingFieldsByParameter()
 void TestDisplayUnitSection::textsFitInEveryLanguage_data()
 {
     QTest::addColumn<QString>("language");
-    for (const QString &language : LANGUAGES)
+    for (const QString &language : TestLanguages::codes())
         QTest::newRow(qPrintable(language)) << language;
 }
 

@@ -15,6 +15,7 @@
 #include "menus/advancedmenu.h"
 #include "support/isolatedfonts.h"
 #include "support/menurig.h"
+#include "support/testlanguages.h"
 #include "support/testmain.h"
 #include "support/textfit.h"
 
@@ -33,10 +34,6 @@ constexpr int MAX_MENU_HEIGHT = 415;
 constexpr int PICTURE_INDENT = 20;
 // The row of setting fields at the bottom of the screen starts here.
 constexpr int BOTTOM_ROW_TOP = 430;
-
-const char *const LANGUAGES[]
-    = {"PT-BR", "CS-CS", "ZH-ZH", "DA-DK", "DE-DE", "EL-GR", "EN-GB", "ES-ES", "FR-FR", "IT-IT",
-       "JA-JA", "HU-HU", "NL-NL", "PL-PL", "PT-PT", "RO-RO", "RU-RU", "SV-SV", "TH-TH", "TR-TR"};
 
 const QString ROOT = QStringLiteral("/MainApplication/");
 const QString MENUS_KEY = ROOT + QStringLiteral("MenuSection");
@@ -247,8 +244,8 @@ void TestMenuSizes::initTestCase()
 void TestMenuSizes::menusFitTheScreen_data()
 {
     QTest::addColumn<QString>("code");
-    for (const char *code : LANGUAGES)
-        QTest::newRow(code) << QString::fromLatin1(code);
+    for (const QString &code : TestLanguages::codes())
+        QTest::newRow(qPrintable(code)) << code;
 }
 
 void TestMenuSizes::menusFitTheScreen()
@@ -341,9 +338,9 @@ void TestMenuSizes::picturesFitTheirLines()
           "flowRampeLow", "flowRampeLowCursor"}},
     };
 
-    for (const char *code : LANGUAGES) {
+    for (const QString &code : TestLanguages::codes()) {
         MenuRig rig;
-        QVERIFY(rig.setLanguage(QString::fromLatin1(code)));
+        QVERIFY(rig.setLanguage(code));
         connect(global::repository, &RepositoryUtilities::translationError, [](TransErData) {});
         Menus built(rig);
         built.widenEveryLine();

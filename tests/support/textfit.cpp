@@ -4,8 +4,10 @@
 #include <QStringList>
 #include <algorithm>
 
-QString TextFit::overflow(const QFont &font, const QString &text, const QRect &rect, int flags,
-                          const QRect &visible)
+namespace {
+
+QStringList overflowWith(const QFont &font, const QString &text, const QRect &rect, int flags,
+                         const QRect &visible)
 {
     const QFontMetrics metrics(font);
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -42,6 +44,22 @@ QString TextFit::overflow(const QFont &font, const QString &text, const QRect &r
                             .arg(visible.top())
                             .arg(visible.bottom());
     }
+    return problems;
+}
+
+} // namespace
+
+QString TextFit::overflow(const QFont &font, const QString &text, const QRect &rect, int flags,
+                          const QRect &visible)
+{
+    // Full hinting (FreeType's own default) fits the glyphs to the pixel grid; fontconfig's
+    // default on a desktop hints only vertically and keeps the advances of the outlines, which
+    // may be wider. The screen draws with whichever the host asks for.
+    QFont verticalOnly(font);
+    verticalOnly.setHintingPreference(QFont::PreferVerticalHinting);
+    QStringList problems = overflowWith(font, text, rect, flags, visible);
+    problems << overflowWith(verticalOnly, text, rect, flags, visible);
+    problems.removeDuplicates();
     return problems.join(QStringLiteral("; "));
 }
 
