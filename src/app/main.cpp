@@ -13,14 +13,36 @@
 
 namespace {
 
-// Exit code of a program that found its data directory in use.
-constexpr int EXIT_DATA_DIRECTORY_IN_USE = 1;
+// Exit code of a program that cannot have its data directory.
+constexpr int EXIT_DATA_DIRECTORY_REFUSED = 1;
 
 // Offscreen and minimal platforms have no screen to show a message box on.
 bool hasDisplay()
 {
     const QString platform = QGuiApplication::platformName();
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+// Tells the user why this start goes no further: a level-3 line, and a message box where
+// there is a screen.
+void refuseStart(const QString &message)
+{
+    VLOG_ERROR("%s", qUtf8Printable(QString(message).replace(QLatin1Char('\n'), ' ')));
+    if (hasDisplay())
+        QMessageBox::critical(nullptr, QStringLiteral("Corvana"), message);
+}
+
+// One program per data directory: a second one, or one that cannot lock the directory, ends
+// before it has touched any file of the directory. Until the skin makes the device's platform,
+// a plain one writes the log. Returns false when the start is refused.
+bool takeDataDirectory(std::unique_ptr<DataDirectoryLock> &lock)
+{
+    IoManager startPlatform;
+    lock = std::make_unique<DataDirectoryLock>(DataDirectory::dataPath());
+    if (lock->state() == DataDirectoryLock::State::Locked)
+        return true;
+    refuseStart(lock->refusalMessage());
+    return false;
 }
 
 } // namespace
@@ -33,20 +55,9 @@ int main(int argc, char **argv)
     // The one place that reads the command line; the switches are handed down from here.
     const StartOptions options = StartOptions::parse(QCoreApplication::arguments().mid(1));
 
-    // One program per data directory: a second one ends here, before it has touched any file
-    // of the directory. Until the skin makes the device's platform, a plain one writes the log.
     std::unique_ptr<DataDirectoryLock> lock;
-    {
-        IoManager startPlatform;
-        lock = std::make_unique<DataDirectoryLock>(DataDirectory::dataPath());
-        if (lock->state() == DataDirectoryLock::State::InUse) {
-            const QString message = lock->inUseMessage();
-            VLOG_ERROR("%s", qUtf8Printable(QString(message).replace(QLatin1Char('\n'), ' ')));
-            if (hasDisplay())
-                QMessageBox::critical(nullptr, QStringLiteral("Corvana"), message);
-            return EXIT_DATA_DIRECTORY_IN_USE;
-        }
-    }
+    if (!takeDataDirectory(lock))
+        return EXIT_DATA_DIRECTORY_REFUSED;
 
     // The skin owns the platform object and switches the device on; it is destroyed (and
     // the device switched off) before the application.

@@ -126,6 +126,8 @@ private slots:
     void cleanup();
     void secondProgramEndsAndChangesNothing_data();
     void secondProgramEndsAndChangesNothing();
+    void secondRefusedWhateverLiesInPlaceOfTheLockFile_data();
+    void secondRefusedWhateverLiesInPlaceOfTheLockFile();
     void lockOfAKilledProgramIsTakenOver();
     void terminationSignalSaves_data();
     void terminationSignalSaves();
@@ -180,6 +182,76 @@ void TestMain::secondProgramEndsAndChangesNothing()
 
     QVERIFY(first.running());
     QVERIFY(snapshot(dataPath()) == before);
+    QVERIFY(first.endBy(SIGTERM));
+    QCOMPARE(first.process.exitCode(), 0);
+}
+
+void TestMain::secondRefusedWhateverLiesInPlaceOfTheLockFile_data()
+{
+    // What lies where the lock file belongs, and whether it was left there before the first
+    // program came or put there while it runs. A file the test may not open stands for one
+    // left by a start as root (the test itself may be root: then it can open it all the same).
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("whileRunning");
+    QTest::newRow("file nobody may open, left behind") << "unopenable" << false;
+    QTest::newRow("link, left behind") << "link" << false;
+    QTest::newRow("FIFO, left behind") << "fifo" << false;
+    QTest::newRow("folder, left behind") << "folder" << false;
+    QTest::newRow("made unopenable while running") << "unopenable" << true;
+    QTest::newRow("link put in while running") << "link" << true;
+    QTest::newRow("FIFO put in while running") << "fifo" << true;
+    QTest::newRow("folder put in while running") << "folder" << true;
+    QTest::newRow("deleted while running") << "deleted" << true;
+}
+
+void TestMain::secondRefusedWhateverLiesInPlaceOfTheLockFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, whileRunning);
+    const QString lockFile = dataPath() + '/' + DataDirectoryLock::FILE_NAME;
+    const QByteArray native = QFile::encodeName(lockFile);
+    const QString target = scratch->filePath(QStringLiteral("target"));
+    QFile targetFile(target);
+    QVERIFY(targetFile.open(QIODevice::WriteOnly));
+    targetFile.close();
+    const auto putInPlace = [&] {
+        if (kind != "unopenable" || !whileRunning)
+            QFile::remove(lockFile);
+        if (kind == "unopenable") {
+            QFile file(lockFile);
+            QVERIFY(file.open(QIODevice::Append));
+            file.close();
+            QVERIFY(::chmod(native.constData(), 0) == 0);
+        } else if (kind == "link") {
+            QVERIFY(QFile::link(target, lockFile));
+        } else if (kind == "fifo") {
+            QVERIFY(::mkfifo(native.constData(), 0600) == 0);
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(lockFile));
+        }
+    };
+
+    if (!whileRunning) {
+        QVERIFY(QDir().mkpath(dataPath()));
+        putInPlace();
+    }
+    Program first(dataPath());
+    QVERIFY2(first.started(), first.output.constData());
+    if (whileRunning)
+        putInPlace();
+    const QMap<QString, Entry> before = snapshot(dataPath());
+
+    Program second(dataPath());
+    QVERIFY2(second.finish(), second.output.constData());
+    QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.process.exitCode(), 1);
+    QVERIFY2(second.output.contains(IN_USE + ' ' + QFile::encodeName(dataPath())),
+             second.output.constData());
+    QVERIFY(!second.output.contains(FIRST_SCREEN));
+
+    QVERIFY(first.running());
+    QVERIFY(snapshot(dataPath()) == before);
+    QCOMPARE(QFileInfo(target).size(), 0);
     QVERIFY(first.endBy(SIGTERM));
     QCOMPARE(first.process.exitCode(), 0);
 }
