@@ -1,6 +1,7 @@
 #include "app/logging.h"
 #include "app/resourceinit.h"
 #include "app/startoptions.h"
+#include "missions/metainfo.h"
 #include "platform/datadirectory.h"
 #include "platform/datadirectorylock.h"
 #include "platform/iomanager.h"
@@ -32,12 +33,19 @@ void refuseStart(const QString &message)
         QMessageBox::critical(nullptr, QStringLiteral("Corvana"), message);
 }
 
-// One program per data directory: a second one, or one that cannot lock the directory, ends
-// before it has touched any file of the directory. Until the skin makes the device's platform,
-// a plain one writes the log. Returns false when the start is refused.
+// A data directory that cannot be used ends the start at once, since nothing done in the run
+// would be kept; one program per data directory: a second one, or one that cannot lock the
+// directory, ends too. Both before any file of the directory is touched. Until the skin makes
+// the device's platform, a plain one writes the log. Returns false when the start is refused.
 bool takeDataDirectory(std::unique_ptr<DataDirectoryLock> &lock)
 {
     IoManager startPlatform;
+    const DataDirectory::Problem problem
+        = DataDirectory::findProblem({QLatin1String(MetaInfo::MISSIONS_FOLDER)});
+    if (!problem.isEmpty()) {
+        refuseStart(problem.message());
+        return false;
+    }
     lock = std::make_unique<DataDirectoryLock>(DataDirectory::dataPath());
     if (lock->state() == DataDirectoryLock::State::Locked)
         return true;

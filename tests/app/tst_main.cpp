@@ -129,6 +129,8 @@ private slots:
     void secondRefusedWhateverLiesInPlaceOfTheLockFile_data();
     void secondRefusedWhateverLiesInPlaceOfTheLockFile();
     void lockOfAKilledProgramIsTakenOver();
+    void dataFolderThatCannotBeUsedEndsTheStart_data();
+    void dataFolderThatCannotBeUsedEndsTheStart();
     void terminationSignalSaves_data();
     void terminationSignalSaves();
     void foldersNamedThroughLinks();
@@ -272,6 +274,63 @@ void TestMain::lockOfAKilledProgramIsTakenOver()
     QVERIFY(next.endBy(SIGTERM));
     QCOMPARE(next.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(next.process.exitCode(), 0);
+}
+
+void TestMain::dataFolderThatCannotBeUsedEndsTheStart_data()
+{
+    // What stands in the way, the folder named in the line and the reason given.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("data folder is a file") << "data file"
+                                           << "data"
+                                           << "it is not a folder";
+    QTest::newRow("data folder not writable") << "data read-only"
+                                              << "data"
+                                              << "it cannot be written (";
+    QTest::newRow("missions is a file") << "missions file"
+                                        << "data/missions"
+                                        << "it is not a folder";
+    QTest::newRow("missions is a link") << "missions link"
+                                        << "data/missions"
+                                        << "it is a link";
+}
+
+void TestMain::dataFolderThatCannotBeUsedEndsTheStart()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, folder);
+    QFETCH(QString, reason);
+    const QString target = scratch->filePath(QStringLiteral("target"));
+    QVERIFY(QDir().mkpath(target));
+    const QString inside = kind.startsWith("data") ? dataPath() : dataPath() + "/missions";
+    if (!kind.startsWith("data"))
+        QVERIFY(QDir().mkpath(dataPath()));
+    if (kind.endsWith("file")) {
+        QFile file(inside);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (kind.endsWith("link")) {
+        QVERIFY(QFile::link(target, inside));
+    } else {
+        QVERIFY(QDir().mkpath(inside));
+        QVERIFY(::chmod(QFile::encodeName(inside).constData(), 0500) == 0);
+        if (::access(QFile::encodeName(inside).constData(), W_OK) == 0)
+            QSKIP("permission bits do not stop this user's writes (root)");
+    }
+    const QMap<QString, Entry> before = snapshot(scratch->path());
+
+    Program program(dataPath());
+    QVERIFY2(program.finish(), program.output.constData());
+    QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.process.exitCode(), 1);
+    const QByteArray line = "] \"The folder " + QFile::encodeName(scratch->filePath(folder))
+        + " cannot be used for the program's data: " + reason.toUtf8();
+    QVERIFY2(program.output.contains(line), program.output.constData());
+    QVERIFY(program.output.contains("Nothing done in this run would be kept"));
+    QVERIFY(!program.output.contains(FIRST_SCREEN));
+    // Nothing was made, neither in the data folder nor behind the link.
+    QVERIFY(snapshot(scratch->path()) == before);
+    ::chmod(QFile::encodeName(inside).constData(), 0700);
 }
 
 void TestMain::terminationSignalSaves_data()
