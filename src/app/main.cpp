@@ -6,6 +6,7 @@
 #include "platform/datadirectorylock.h"
 #include "platform/iomanager.h"
 #include "shell/skin.h"
+#include "shell/terminationsignals.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -29,8 +30,26 @@ bool hasDisplay()
 void refuseStart(const QString &message)
 {
     VLOG_ERROR("%s", qUtf8Printable(QString(message).replace(QLatin1Char('\n'), ' ')));
-    if (hasDisplay())
-        QMessageBox::critical(nullptr, QStringLiteral("Corvana"), message);
+    if (!hasDisplay())
+        return;
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Corvana"), message, QMessageBox::Ok);
+    // A termination signal ends the program as the button does.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &box,
+                     &QMessageBox::reject);
+    box.exec();
+}
+
+// A termination signal that came before the device was switched on ends the program at once,
+// in order and with exit code 0: nothing has been started that would need switching off.
+bool endedBySignal()
+{
+    const int signalNumber = TerminationSignals::received();
+    if (signalNumber == 0)
+        return false;
+    IoManager startPlatform;
+    VLOG_INFO("signal %d received, ending the program", signalNumber);
+    return true;
 }
 
 // A data directory that cannot be used ends the start at once, since nothing done in the run
@@ -57,19 +76,29 @@ bool takeDataDirectory(std::unique_ptr<DataDirectoryLock> &lock)
 
 int main(int argc, char **argv)
 {
+    // First of all: from here on SIGINT, SIGTERM and SIGHUP end the program in order.
+    TerminationSignals::catchFromStart();
+
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("corvana"));
     initCorvanaResources();
     // The one place that reads the command line; the switches are handed down from here.
     const StartOptions options = StartOptions::parse(QCoreApplication::arguments().mid(1));
 
+    if (endedBySignal())
+        return 0;
     std::unique_ptr<DataDirectoryLock> lock;
     if (!takeDataDirectory(lock))
         return EXIT_DATA_DIRECTORY_REFUSED;
+    if (endedBySignal())
+        return 0;
 
     // The skin owns the platform object and switches the device on; it is destroyed (and
-    // the device switched off) before the application.
+    // the device switched off) before the application. From here on the skin receives the
+    // termination signals, also those that came while it was being made.
     Skin skin(QStringLiteral(":/Resources/corvana.xml"), options);
+    if (skin.hasEnded())
+        return 0;
     skin.show();
 
     return app.exec();

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,7 +28,9 @@ const QByteArray IN_USE = "is using the data directory";
 class Program
 {
 public:
-    Program(const QString &data, const QString &usb = QString())
+    // childSetUp runs in the child just before the program is executed.
+    Program(const QString &data, const QString &usb = QString(),
+            const std::function<void()> &childSetUp = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("CORVANA_DATA_DIR"), data);
@@ -38,6 +41,8 @@ public:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
+        if (childSetUp)
+            process.setChildProcessModifier(childSetUp);
         process.start(QStringLiteral(CORVANA_PATH), QStringList());
     }
     ~Program()
@@ -76,10 +81,32 @@ public:
         return ended;
     }
     bool running() const { return process.state() == QProcess::Running; }
+    bool endedInOrder() const
+    {
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
 
     QProcess process;
     QByteArray output;
 };
+
+// Run in the child before the program: the termination signals held back, so that one sent
+// before the program's first instruction waits for it instead of ending the process early.
+void holdTerminationSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    ::sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+// As nohup starts a program.
+void ignoreHangUp()
+{
+    ::signal(SIGHUP, SIG_IGN);
+}
 
 struct Entry
 {
@@ -133,6 +160,10 @@ private slots:
     void dataFolderThatCannotBeUsedEndsTheStart();
     void terminationSignalSaves_data();
     void terminationSignalSaves();
+    void signalAtAnyMomentOfTheStartEndsInOrder_data();
+    void signalAtAnyMomentOfTheStartEndsInOrder();
+    void furtherSignalsDoNotCutTheOrderlyEndShort();
+    void hangUpIgnoredAsInheritedStaysIgnored();
     void foldersNamedThroughLinks();
     void ownerOnlyWhateverTheUmask();
 
@@ -357,6 +388,75 @@ void TestMain::terminationSignalSaves()
              program.output.constData());
     // Switching the device off saved the settings.
     QVERIFY(QFileInfo(stored).size() > 0);
+}
+
+void TestMain::signalAtAnyMomentOfTheStartEndsInOrder_data()
+{
+    // Milliseconds from the program's execution to the signal: from its first instruction, through
+    // the toolkit's start, the data directory and the switch-on, to the running device.
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("0 ms, SIGTERM") << 0 << int(SIGTERM);
+    QTest::newRow("5 ms, SIGINT") << 5 << int(SIGINT);
+    QTest::newRow("15 ms, SIGHUP") << 15 << int(SIGHUP);
+    QTest::newRow("30 ms, SIGTERM") << 30 << int(SIGTERM);
+    QTest::newRow("50 ms, SIGINT") << 50 << int(SIGINT);
+    QTest::newRow("80 ms, SIGHUP") << 80 << int(SIGHUP);
+    QTest::newRow("120 ms, SIGTERM") << 120 << int(SIGTERM);
+    QTest::newRow("200 ms, SIGINT") << 200 << int(SIGINT);
+    QTest::newRow("400 ms, SIGTERM") << 400 << int(SIGTERM);
+}
+
+void TestMain::signalAtAnyMomentOfTheStartEndsInOrder()
+{
+    QFETCH(int, delayMs);
+    QFETCH(int, signalNumber);
+    Program program(dataPath(), QString(), holdTerminationSignals);
+    QVERIFY(program.process.waitForStarted(START_TIMEOUT_MS));
+    QTest::qSleep(delayMs);
+    QVERIFY(program.endBy(signalNumber));
+    QVERIFY2(program.endedInOrder(), program.output.constData());
+    QVERIFY2(program.output.contains(QByteArray("signal ") + QByteArray::number(signalNumber)
+                                     + " received, ending the program"),
+             program.output.constData());
+    // A device that was switched on was switched off again, which saves its settings.
+    if (program.output.contains("Datenpool"))
+        QVERIFY(QFileInfo(dataPath() + QStringLiteral("/Datenpool.dat")).size() > 0);
+}
+
+void TestMain::furtherSignalsDoNotCutTheOrderlyEndShort()
+{
+    const QString stored = dataPath() + QStringLiteral("/Datenpool.dat");
+    Program program(dataPath());
+    QVERIFY2(program.started(), program.output.constData());
+    QFile::remove(stored);
+
+    // One signal after the other until the program has ended, as an impatient user or a
+    // logging-out desktop sends them.
+    const pid_t pid = pid_t(program.process.processId());
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; program.running() && timer.elapsed() < START_TIMEOUT_MS; ++i) {
+        ::kill(pid, i % 2 ? SIGINT : SIGTERM);
+        program.process.waitForFinished(1);
+    }
+    QVERIFY(!program.running());
+    program.output += program.process.readAll();
+    QVERIFY2(program.endedInOrder(), program.output.constData());
+    QVERIFY(QFileInfo(stored).size() > 0);
+}
+
+void TestMain::hangUpIgnoredAsInheritedStaysIgnored()
+{
+    Program program(dataPath(), QString(), ignoreHangUp);
+    QVERIFY2(program.started(), program.output.constData());
+    ::kill(pid_t(program.process.processId()), SIGHUP);
+    QVERIFY(!program.process.waitForFinished(500));
+    QVERIFY(program.running());
+    QVERIFY(!program.output.contains("signal 1 received"));
+
+    QVERIFY(program.endBy(SIGTERM));
+    QVERIFY2(program.endedInOrder(), program.output.constData());
 }
 
 void TestMain::foldersNamedThroughLinks()
