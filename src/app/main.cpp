@@ -11,12 +11,37 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
 
 // Exit code of a program that cannot have its data directory.
 constexpr int EXIT_DATA_DIRECTORY_REFUSED = 1;
+// Exit code of a program started without a display to show itself on.
+constexpr int EXIT_NO_DISPLAY = 1;
+
+// Without a display and without a platform chosen, the toolkit would abort the program with a
+// message that helps nobody; this says how to run it instead.
+bool canShowItself(int argc, char **argv)
+{
+    for (const char *variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (!qEnvironmentVariableIsEmpty(variable))
+            return true;
+    }
+    // The toolkit's own option chooses a platform too.
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "-platform") == 0 || qstrcmp(argv[i], "--platform") == 0)
+            return true;
+    }
+    std::fputs("corvana: there is no display to show the simulator on (neither DISPLAY nor "
+               "WAYLAND_DISPLAY is set).\n"
+               "Start it with tools/run-simulator.sh, which runs it on a virtual X server "
+               "(xvfb-run) when there is no display,\n"
+               "or without a window: QT_QPA_PLATFORM=offscreen build/corvana\n",
+               stderr);
+    return false;
+}
 
 // Offscreen and minimal platforms have no screen to show a message box on.
 bool hasDisplay()
@@ -79,6 +104,8 @@ int main(int argc, char **argv)
     // First of all: from here on SIGINT, SIGTERM and SIGHUP end the program in order.
     TerminationSignals::catchFromStart();
 
+    if (!canShowItself(argc, argv))
+        return EXIT_NO_DISPLAY;
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("corvana"));
     initCorvanaResources();

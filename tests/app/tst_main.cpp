@@ -30,7 +30,7 @@ class Program
 public:
     // childSetUp runs in the child just before the program is executed.
     Program(const QString &data, const QString &usb = QString(),
-            const std::function<void()> &childSetUp = {})
+            const std::function<void()> &childSetUp = {}, bool offscreen = true)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("CORVANA_DATA_DIR"), data);
@@ -39,6 +39,10 @@ public:
         else
             environment.insert(QStringLiteral("CORVANA_USB_DIR"), usb);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (!offscreen) {
+            for (const char *variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+                environment.remove(QLatin1String(variable));
+        }
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
         if (childSetUp)
@@ -164,6 +168,7 @@ private slots:
     void signalAtAnyMomentOfTheStartEndsInOrder();
     void furtherSignalsDoNotCutTheOrderlyEndShort();
     void hangUpIgnoredAsInheritedStaysIgnored();
+    void withoutDisplaySaysHowToRunIt();
     void foldersNamedThroughLinks();
     void ownerOnlyWhateverTheUmask();
 
@@ -457,6 +462,19 @@ void TestMain::hangUpIgnoredAsInheritedStaysIgnored()
 
     QVERIFY(program.endBy(SIGTERM));
     QVERIFY2(program.endedInOrder(), program.output.constData());
+}
+
+void TestMain::withoutDisplaySaysHowToRunIt()
+{
+    Program program(dataPath(), QString(), {}, false);
+    QVERIFY2(program.finish(), program.output.constData());
+    QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.process.exitCode(), 1);
+    QVERIFY2(program.output.contains("no display"), program.output.constData());
+    QVERIFY(program.output.contains("tools/run-simulator.sh"));
+    QVERIFY(program.output.contains("QT_QPA_PLATFORM=offscreen"));
+    // Ended before it looked for its data directory.
+    QVERIFY(!QFileInfo::exists(dataPath()));
 }
 
 void TestMain::foldersNamedThroughLinks()
