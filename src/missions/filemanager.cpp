@@ -5,30 +5,10 @@
 #include "missions/datacontainer.h"
 #include "missions/missiondata.h"
 #include "missions/missionfile.h"
+#include "platform/datadirectory.h"
 #include "platform/iomanager.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-
-namespace {
-
-// The missions folder and any missing folder above it, each owner-only whatever the umask.
-bool createOwnerOnlyFolder(const QString &path)
-{
-    constexpr QFile::Permissions OWNER_ONLY
-        = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    const QFileInfo info(path);
-    if (info.exists())
-        return info.isDir();
-    const QString parent = info.absolutePath();
-    if (parent != info.absoluteFilePath() && !createOwnerOnlyFolder(parent))
-        return false;
-    // The mode given to mkdir is cut by the umask; set again, it is exact.
-    return QDir().mkdir(path, OWNER_ONLY) && QFile::setPermissions(path, OWNER_ONLY);
-}
-
-} // namespace
 
 FileManager::FileManager(QObject *parent)
     : QObject(parent)
@@ -37,10 +17,12 @@ FileManager::FileManager(QObject *parent)
     VASSERT(connect(&checkDiskSpaceTimer, &QTimer::timeout, this, &FileManager::checkDiskSpace));
     if (!VASSERT(global::ioManager))
         return;
+    // Made owner-only when missing. A link or another kind of file in its place is refused
+    // (logged): nothing is then recorded, taken back or given up through it.
     const QString folder = MetaInfo::getMissionsPath();
-    if (!QDir(folder).exists())
-        VCHECK(createOwnerOnlyFolder(folder));
-    missions = MetaInfo::getMissions(missionCounter);
+    folderUsable = !folder.isEmpty() && DataDirectory::ensurePrivateDirectory(folder, false);
+    if (folderUsable)
+        missions = MetaInfo::getMissions(missionCounter);
 }
 
 FileManager::~FileManager()
@@ -55,7 +37,7 @@ const MissionData *FileManager::getRecordingMission() const
 
 void FileManager::startMission(bool continueLast)
 {
-    if (stopLogging)
+    if (stopLogging || !folderUsable)
         return;
     // Only one writer at a time: a running recording is ended in order first.
     stopMission();

@@ -32,7 +32,8 @@ public:
     FileManager(const FileManager &) = delete;
     FileManager &operator=(const FileManager &) = delete;
 
-    // Records the newest mission (continueLast) or a new one; nothing while logging is stopped.
+    // Records the newest mission (continueLast) or a new one; nothing while logging is stopped
+    // or without a missions folder.
     void startMission(bool continueLast);
     // Ends the writer and writes the index; nothing while no recording runs.
     void stopMission();
@@ -66,4 +67,6 @@ private:
     std::unique_ptr<MissionFile> missionFile;
     QTimer checkDiskSpaceTimer;
     bool stopLogging = false;
+    // False when the missions folder could not be made or something else is in its place.
+    bool folderUsable = false;
 };

@@ -14,19 +14,32 @@
 #include <QtEndian>
 #include <algorithm>
 #include <limits>
+#include <sys/stat.h>
 
 QString MetaInfo::getMissionsPath()
 {
+    // Without a data directory there is no missions folder, least of all one below "/".
     const QString dataPath = global::ioManager ? global::ioManager->getDataPath() : QString();
-    return dataPath + QLatin1Char('/') + QLatin1String(MISSIONS_FOLDER);
+    return dataPath.isEmpty() ? QString()
+                              : dataPath + QLatin1Char('/') + QLatin1String(MISSIONS_FOLDER);
 }
 
 QString MetaInfo::getIndexPath()
 {
-    return getMissionsPath() + QLatin1Char('/') + QLatin1String(INDEX_FILE);
+    const QString folder = getMissionsPath();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + QLatin1String(INDEX_FILE);
 }
 
 namespace {
+
+// The missions folder itself, not a link to one nor anything else in its place.
+bool isMissionsFolder()
+{
+    struct stat st;
+    const QString folder = MetaInfo::getMissionsPath();
+    return !folder.isEmpty() && ::lstat(QFile::encodeName(folder).constData(), &st) == 0
+        && S_ISDIR(st.st_mode);
+}
 
 // A ".mbd" file of the missions folder; `parsed` holds what its name says when it is a
 // mission file name.
@@ -138,6 +151,9 @@ MetaInfo::MissionList readIndex(qint32 &counter)
 
 MetaInfo::MissionList MetaInfo::getMissions(qint32 &counter)
 {
+    // Behind a link nothing is read, so nothing there is taken back or later given up.
+    if (!isMissionsFolder())
+        return MissionList();
     size_t parsedCount = 0;
     const std::vector<MissionFileName> files = listMissionFiles(parsedCount);
     std::vector<bool> named(files.size(), false);

@@ -21,16 +21,17 @@ public:
     // not read into memory.
     static constexpr int MAX_INDEX_RECORDS = 1024;
 
-    // The data directory followed by "/missions".
+    // The data directory followed by "/missions"; empty without a data directory.
     static QString getMissionsPath();
-    // The missions folder followed by "/index.dat".
+    // The missions folder followed by "/index.dat"; empty without a data directory.
     static QString getIndexPath();
 
     // The stored missions: the intact records of the index whose file exists, each matched
     // to its file by serial number and number, and every mission file that no such record
     // names, taken back with a record rebuilt from the file (see adoptFile). The counter is
     // taken from a readable index of a valid size and then moved past the largest mission
-    // number of the folder, so that no number is given twice.
+    // number of the folder, so that no number is given twice. None when the missions folder
+    // is missing, a link or anything but a folder.
     static MissionList getMissions(qint32 &counter);
 
     // The record of a mission file that the index does not name: number, serial number and

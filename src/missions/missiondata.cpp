@@ -110,8 +110,10 @@ bool MissionData::parseFileName(const QString &name, FileName &parsed)
 
 QString MissionData::getFilePath() const
 {
-    return MetaInfo::getMissionsPath() + QLatin1Char('/') + getFileName()
-        + QLatin1String(FILE_SUFFIX);
+    const QString folder = MetaInfo::getMissionsPath();
+    return folder.isEmpty()
+        ? QString()
+        : folder + QLatin1Char('/') + getFileName() + QLatin1String(FILE_SUFFIX);
 }
 
 QByteArray MissionData::toRecord() const

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,10 +19,17 @@
 namespace DataDirectory {
 
 namespace {
-constexpr mode_t OWNER_ONLY = S_IRWXU;
-}
 
-bool ensurePrivateDirectory(const QString &path, bool restrictExisting)
+constexpr mode_t OWNER_ONLY = S_IRWXU;
+
+// What became of making a folder private; the error number with it where the system gave one.
+struct Outcome
+{
+    enum Kind { Made, CannotCreate, Link, OtherKind, CannotRestrict } kind = Made;
+    int error = 0;
+};
+
+Outcome makePrivateDirectory(const QString &path, bool restrictExisting)
 {
     const QByteArray native = QFile::encodeName(path);
     // The leaf is looked at itself, never through a link: a link planted in its place would
@@ -32,32 +40,65 @@ bool ensurePrivateDirectory(const QString &path, bool restrictExisting)
         // Created owner-only from the start, so it is never readable by others.
         const bool parentMade = QDir().mkpath(QFileInfo(path).absolutePath());
         if (!parentMade || (::mkdir(native.constData(), OWNER_ONLY) != 0 && errno != EEXIST)
-            || ::lstat(native.constData(), &st) != 0) {
-            VLOG_ERROR("cannot create directory '%s'", qUtf8Printable(path));
-            return false;
-        }
+            || ::lstat(native.constData(), &st) != 0)
+            return {Outcome::CannotCreate, errno};
     }
-    if (S_ISLNK(st.st_mode)) {
-        VLOG_ERROR("refused directory '%s': it is a link", qUtf8Printable(path));
-        return false;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        VLOG_ERROR("cannot create directory '%s': another kind of file is in its place",
-                   qUtf8Printable(path));
-        return false;
-    }
+    if (S_ISLNK(st.st_mode))
+        return {Outcome::Link, 0};
+    if (!S_ISDIR(st.st_mode))
+        return {Outcome::OtherKind, 0};
     if (existed && !restrictExisting)
-        return true;
+        return {};
     // Through a descriptor that refuses a link, so a link swapped in meanwhile is not followed.
     const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     const bool restricted = fd >= 0 && ::fchmod(fd, OWNER_ONLY) == 0;
+    const int error = errno;
     if (fd >= 0)
         ::close(fd);
-    if (!restricted) {
+    return restricted ? Outcome() : Outcome {Outcome::CannotRestrict, error};
+}
+
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// What a user is told of a folder that is there but cannot be used; empty when it can.
+QString problemOfExisting(const QString &path, const struct stat &st)
+{
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("it is a link");
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("it is not a folder");
+    // Asked of the system, which knows the permissions, the user's rights and a read-only disk.
+    if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return QStringLiteral("it cannot be written (%1)").arg(errorText(errno));
+    return QString();
+}
+
+} // namespace
+
+bool ensurePrivateDirectory(const QString &path, bool restrictExisting)
+{
+    const Outcome outcome = makePrivateDirectory(path, restrictExisting);
+    switch (outcome.kind) {
+    case Outcome::Made:
+        return true;
+    case Outcome::CannotCreate:
+        VLOG_ERROR("cannot create directory '%s'", qUtf8Printable(path));
+        break;
+    case Outcome::Link:
+        VLOG_ERROR("refused directory '%s': it is a link", qUtf8Printable(path));
+        break;
+    case Outcome::OtherKind:
+        VLOG_ERROR("cannot create directory '%s': another kind of file is in its place",
+                   qUtf8Printable(path));
+        break;
+    case Outcome::CannotRestrict:
         VLOG_ERROR("cannot restrict directory '%s'", qUtf8Printable(path));
-        return false;
+        break;
     }
-    return true;
+    return false;
 }
 
 namespace {
@@ -84,10 +125,8 @@ QString resolveNamedLink(const QString &named)
     if (::lstat(QFile::encodeName(named).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
         return named;
     char target[PATH_MAX];
-    if (!::realpath(QFile::encodeName(named).constData(), target)) {
-        VLOG_ERROR("refused directory '%s': its link leads nowhere", qUtf8Printable(named));
+    if (!::realpath(QFile::encodeName(named).constData(), target))
         return QString();
-    }
     const QString path = QFile::decodeName(target);
     resolved.insert(named, path);
     return path;
@@ -97,7 +136,16 @@ QString resolveNamedLink(const QString &named)
 QString usableNamed(const QString &named)
 {
     const QString path = resolveNamedLink(named);
-    return path.isEmpty() ? QString() : usable(path, false);
+    if (path.isEmpty()) {
+        VLOG_ERROR("refused directory '%s': its link leads nowhere", qUtf8Printable(named));
+        return QString();
+    }
+    return usable(path, false);
+}
+
+QString defaultDataPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 }
 
 } // namespace
@@ -107,7 +155,7 @@ QString dataPath()
     const QString named = qEnvironmentVariable("CORVANA_DATA_DIR");
     if (!named.isEmpty())
         return usableNamed(named);
-    return usable(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation), true);
+    return usable(defaultDataPath(), true);
 }
 
 QString usbPath()
@@ -123,6 +171,52 @@ QString tempPath()
 {
     const QString data = dataPath();
     return data.isEmpty() ? QString() : usable(data + QStringLiteral("/tmp"), true);
+}
+
+QString Problem::message() const
+{
+    return QStringLiteral("The folder %1 cannot be used for the program's data: %2.\n"
+                          "Nothing done in this run would be kept, so this program ends now.")
+        .arg(folder, reason);
+}
+
+Problem findProblem(const QStringList &insideFolders)
+{
+    const QString named = qEnvironmentVariable("CORVANA_DATA_DIR");
+    const QString data = named.isEmpty() ? defaultDataPath() : resolveNamedLink(named);
+    if (data.isEmpty())
+        return {named, QStringLiteral("its link leads nowhere")};
+    // Made as dataPath() makes it; a named folder keeps its permissions.
+    const Outcome outcome = makePrivateDirectory(data, named.isEmpty());
+    switch (outcome.kind) {
+    case Outcome::Made:
+        break;
+    case Outcome::CannotCreate:
+        return {data, QStringLiteral("it cannot be made (%1)").arg(errorText(outcome.error))};
+    case Outcome::Link:
+        return {data, QStringLiteral("it is a link")};
+    case Outcome::OtherKind:
+        return {data, QStringLiteral("it is not a folder")};
+    case Outcome::CannotRestrict:
+        return {data,
+                QStringLiteral("it cannot be made private (%1)").arg(errorText(outcome.error))};
+    }
+
+    QStringList paths {data};
+    for (const QString &folder : QStringList {QStringLiteral("tmp")} + insideFolders)
+        paths.append(data + QLatin1Char('/') + folder);
+    if (qEnvironmentVariableIsEmpty("CORVANA_USB_DIR"))
+        paths.append(data + QStringLiteral("/usb"));
+    for (const QString &path : paths) {
+        struct stat st;
+        // A missing folder inside is made when it is needed, in a folder that can be written.
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        const QString reason = problemOfExisting(path, st);
+        if (!reason.isEmpty())
+            return {path, reason};
+    }
+    return Problem();
 }
 
 } // namespace DataDirectory

@@ -3,11 +3,13 @@
 #include <QString>
 #include <QtGlobal>
 
-// One program per data directory: an exclusive lock on the owner-only file "corvana.lock" in
-// it, held as long as the object lives. The holder writes its process id into the file. The
-// system drops the lock when its holder ends in any way (ended, killed, crashed), so a lock
-// file left behind is simply taken over by the next program. A program that finds the lock
-// held has changed nothing in the directory: it only opened the existing file to try.
+// One program per data directory: an exclusive lock on the directory itself, held as long as
+// the object lives. No file in the directory can defeat it: the holder also writes its process
+// id into "corvana.lock", but that file is only a note for the message a second program shows;
+// whatever lies in its place (a file nobody can open, a link, a folder, a FIFO, or nothing at
+// all) neither stops the lock nor is followed or waited on. The system drops the lock when its
+// holder ends in any way (ended, killed, crashed), so the next program simply takes it. A
+// program that does not get the lock has changed nothing in the directory.
 class DataDirectoryLock
 {
 public:
@@ -18,28 +20,36 @@ public:
         Locked,
         // Another program holds it.
         InUse,
-        // No usable data directory, or the lock file cannot be made or locked (logged).
+        // The lock cannot be taken (no data directory, or the system refused it; see reason()).
         Unavailable,
     };
 
     // Tries to take the lock of the directory at once, without waiting.
     explicit DataDirectoryLock(const QString &dataPath);
-    // Gives the lock up; the file stays for the next program.
+    // Gives the lock up; the note stays.
     ~DataDirectoryLock();
 
     DataDirectoryLock(const DataDirectoryLock &) = delete;
     DataDirectoryLock &operator=(const DataDirectoryLock &) = delete;
 
     State state() const { return lockState; }
+    // The note with the holder's process id.
     const QString &filePath() const { return path; }
-    // The process id the holder wrote into the file (while InUse); 0 when unknown.
+    // The process id the holder wrote into the note (while InUse); 0 when unknown.
     qint64 holder() const { return holderPid; }
-    // What a user is told when the directory is in use.
-    QString inUseMessage() const;
+    // Why the lock could not be taken (while Unavailable).
+    const QString &reason() const { return failure; }
+    // What a user is told when the start is refused for want of the lock (InUse or
+    // Unavailable).
+    QString refusalMessage() const;
 
 private:
+    void writeHolder();
+
+    QString directory;
     QString path;
     int fd = -1;
     State lockState = State::Unavailable;
     qint64 holderPid = 0;
+    QString failure;
 };

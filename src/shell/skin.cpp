@@ -385,6 +385,7 @@ void Skin::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
+    ended = true;
     QCoreApplication::exit(0);
 }
 

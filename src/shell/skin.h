@@ -64,6 +64,10 @@ public:
     PopupMenu &developerMenu() { return popupMenu; }
     // True while the device is being switched on or off.
     bool isSwitching() const { return switching; }
+    // True once the window has closed to end the program. A close before the event loop runs
+    // (a termination signal taken while the device was switched on) has no loop to end: the
+    // caller then ends the program without running one.
+    bool hasEnded() const { return ended; }
 
 public slots:
     void shutdown();
@@ -120,6 +124,7 @@ private:
     bool switching = false;
     bool runningDeferred = false;
     bool destroying = false;
+    bool ended = false;
     // Requests that arrived while the device was being switched, in arrival order.
     QList<std::function<void()>> deferred;
 };

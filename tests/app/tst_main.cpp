@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,7 +28,9 @@ const QByteArray IN_USE = "is using the data directory";
 class Program
 {
 public:
-    Program(const QString &data, const QString &usb = QString())
+    // childSetUp runs in the child just before the program is executed.
+    Program(const QString &data, const QString &usb = QString(),
+            const std::function<void()> &childSetUp = {}, bool offscreen = true)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("CORVANA_DATA_DIR"), data);
@@ -36,8 +39,14 @@ public:
         else
             environment.insert(QStringLiteral("CORVANA_USB_DIR"), usb);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (!offscreen) {
+            for (const char *variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+                environment.remove(QLatin1String(variable));
+        }
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
+        if (childSetUp)
+            process.setChildProcessModifier(childSetUp);
         process.start(QStringLiteral(CORVANA_PATH), QStringList());
     }
     ~Program()
@@ -76,10 +85,32 @@ public:
         return ended;
     }
     bool running() const { return process.state() == QProcess::Running; }
+    bool endedInOrder() const
+    {
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
 
     QProcess process;
     QByteArray output;
 };
+
+// Run in the child before the program: the termination signals held back, so that one sent
+// before the program's first instruction waits for it instead of ending the process early.
+void holdTerminationSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    ::sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+// As nohup starts a program.
+void ignoreHangUp()
+{
+    ::signal(SIGHUP, SIG_IGN);
+}
 
 struct Entry
 {
@@ -126,9 +157,18 @@ private slots:
     void cleanup();
     void secondProgramEndsAndChangesNothing_data();
     void secondProgramEndsAndChangesNothing();
+    void secondRefusedWhateverLiesInPlaceOfTheLockFile_data();
+    void secondRefusedWhateverLiesInPlaceOfTheLockFile();
     void lockOfAKilledProgramIsTakenOver();
+    void dataFolderThatCannotBeUsedEndsTheStart_data();
+    void dataFolderThatCannotBeUsedEndsTheStart();
     void terminationSignalSaves_data();
     void terminationSignalSaves();
+    void signalAtAnyMomentOfTheStartEndsInOrder_data();
+    void signalAtAnyMomentOfTheStartEndsInOrder();
+    void furtherSignalsDoNotCutTheOrderlyEndShort();
+    void hangUpIgnoredAsInheritedStaysIgnored();
+    void withoutDisplaySaysHowToRunIt();
     void foldersNamedThroughLinks();
     void ownerOnlyWhateverTheUmask();
 
@@ -184,6 +224,76 @@ void TestMain::secondProgramEndsAndChangesNothing()
     QCOMPARE(first.process.exitCode(), 0);
 }
 
+void TestMain::secondRefusedWhateverLiesInPlaceOfTheLockFile_data()
+{
+    // What lies where the lock file belongs, and whether it was left there before the first
+    // program came or put there while it runs. A file the test may not open stands for one
+    // left by a start as root (the test itself may be root: then it can open it all the same).
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("whileRunning");
+    QTest::newRow("file nobody may open, left behind") << "unopenable" << false;
+    QTest::newRow("link, left behind") << "link" << false;
+    QTest::newRow("FIFO, left behind") << "fifo" << false;
+    QTest::newRow("folder, left behind") << "folder" << false;
+    QTest::newRow("made unopenable while running") << "unopenable" << true;
+    QTest::newRow("link put in while running") << "link" << true;
+    QTest::newRow("FIFO put in while running") << "fifo" << true;
+    QTest::newRow("folder put in while running") << "folder" << true;
+    QTest::newRow("deleted while running") << "deleted" << true;
+}
+
+void TestMain::secondRefusedWhateverLiesInPlaceOfTheLockFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, whileRunning);
+    const QString lockFile = dataPath() + '/' + DataDirectoryLock::FILE_NAME;
+    const QByteArray native = QFile::encodeName(lockFile);
+    const QString target = scratch->filePath(QStringLiteral("target"));
+    QFile targetFile(target);
+    QVERIFY(targetFile.open(QIODevice::WriteOnly));
+    targetFile.close();
+    const auto putInPlace = [&] {
+        if (kind != "unopenable" || !whileRunning)
+            QFile::remove(lockFile);
+        if (kind == "unopenable") {
+            QFile file(lockFile);
+            QVERIFY(file.open(QIODevice::Append));
+            file.close();
+            QVERIFY(::chmod(native.constData(), 0) == 0);
+        } else if (kind == "link") {
+            QVERIFY(QFile::link(target, lockFile));
+        } else if (kind == "fifo") {
+            QVERIFY(::mkfifo(native.constData(), 0600) == 0);
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(lockFile));
+        }
+    };
+
+    if (!whileRunning) {
+        QVERIFY(QDir().mkpath(dataPath()));
+        putInPlace();
+    }
+    Program first(dataPath());
+    QVERIFY2(first.started(), first.output.constData());
+    if (whileRunning)
+        putInPlace();
+    const QMap<QString, Entry> before = snapshot(dataPath());
+
+    Program second(dataPath());
+    QVERIFY2(second.finish(), second.output.constData());
+    QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.process.exitCode(), 1);
+    QVERIFY2(second.output.contains(IN_USE + ' ' + QFile::encodeName(dataPath())),
+             second.output.constData());
+    QVERIFY(!second.output.contains(FIRST_SCREEN));
+
+    QVERIFY(first.running());
+    QVERIFY(snapshot(dataPath()) == before);
+    QCOMPARE(QFileInfo(target).size(), 0);
+    QVERIFY(first.endBy(SIGTERM));
+    QCOMPARE(first.process.exitCode(), 0);
+}
+
 void TestMain::lockOfAKilledProgramIsTakenOver()
 {
     {
@@ -200,6 +310,63 @@ void TestMain::lockOfAKilledProgramIsTakenOver()
     QVERIFY(next.endBy(SIGTERM));
     QCOMPARE(next.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(next.process.exitCode(), 0);
+}
+
+void TestMain::dataFolderThatCannotBeUsedEndsTheStart_data()
+{
+    // What stands in the way, the folder named in the line and the reason given.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("data folder is a file") << "data file"
+                                           << "data"
+                                           << "it is not a folder";
+    QTest::newRow("data folder not writable") << "data read-only"
+                                              << "data"
+                                              << "it cannot be written (";
+    QTest::newRow("missions is a file") << "missions file"
+                                        << "data/missions"
+                                        << "it is not a folder";
+    QTest::newRow("missions is a link") << "missions link"
+                                        << "data/missions"
+                                        << "it is a link";
+}
+
+void TestMain::dataFolderThatCannotBeUsedEndsTheStart()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, folder);
+    QFETCH(QString, reason);
+    const QString target = scratch->filePath(QStringLiteral("target"));
+    QVERIFY(QDir().mkpath(target));
+    const QString inside = kind.startsWith("data") ? dataPath() : dataPath() + "/missions";
+    if (!kind.startsWith("data"))
+        QVERIFY(QDir().mkpath(dataPath()));
+    if (kind.endsWith("file")) {
+        QFile file(inside);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (kind.endsWith("link")) {
+        QVERIFY(QFile::link(target, inside));
+    } else {
+        QVERIFY(QDir().mkpath(inside));
+        QVERIFY(::chmod(QFile::encodeName(inside).constData(), 0500) == 0);
+        if (::access(QFile::encodeName(inside).constData(), W_OK) == 0)
+            QSKIP("permission bits do not stop this user's writes (root)");
+    }
+    const QMap<QString, Entry> before = snapshot(scratch->path());
+
+    Program program(dataPath());
+    QVERIFY2(program.finish(), program.output.constData());
+    QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.process.exitCode(), 1);
+    const QByteArray line = "] \"The folder " + QFile::encodeName(scratch->filePath(folder))
+        + " cannot be used for the program's data: " + reason.toUtf8();
+    QVERIFY2(program.output.contains(line), program.output.constData());
+    QVERIFY(program.output.contains("Nothing done in this run would be kept"));
+    QVERIFY(!program.output.contains(FIRST_SCREEN));
+    // Nothing was made, neither in the data folder nor behind the link.
+    QVERIFY(snapshot(scratch->path()) == before);
+    ::chmod(QFile::encodeName(inside).constData(), 0700);
 }
 
 void TestMain::terminationSignalSaves_data()
@@ -226,6 +393,88 @@ void TestMain::terminationSignalSaves()
              program.output.constData());
     // Switching the device off saved the settings.
     QVERIFY(QFileInfo(stored).size() > 0);
+}
+
+void TestMain::signalAtAnyMomentOfTheStartEndsInOrder_data()
+{
+    // Milliseconds from the program's execution to the signal: from its first instruction, through
+    // the toolkit's start, the data directory and the switch-on, to the running device.
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("0 ms, SIGTERM") << 0 << int(SIGTERM);
+    QTest::newRow("5 ms, SIGINT") << 5 << int(SIGINT);
+    QTest::newRow("15 ms, SIGHUP") << 15 << int(SIGHUP);
+    QTest::newRow("30 ms, SIGTERM") << 30 << int(SIGTERM);
+    QTest::newRow("50 ms, SIGINT") << 50 << int(SIGINT);
+    QTest::newRow("80 ms, SIGHUP") << 80 << int(SIGHUP);
+    QTest::newRow("120 ms, SIGTERM") << 120 << int(SIGTERM);
+    QTest::newRow("200 ms, SIGINT") << 200 << int(SIGINT);
+    QTest::newRow("400 ms, SIGTERM") << 400 << int(SIGTERM);
+}
+
+void TestMain::signalAtAnyMomentOfTheStartEndsInOrder()
+{
+    QFETCH(int, delayMs);
+    QFETCH(int, signalNumber);
+    Program program(dataPath(), QString(), holdTerminationSignals);
+    QVERIFY(program.process.waitForStarted(START_TIMEOUT_MS));
+    QTest::qSleep(delayMs);
+    QVERIFY(program.endBy(signalNumber));
+    QVERIFY2(program.endedInOrder(), program.output.constData());
+    QVERIFY2(program.output.contains(QByteArray("signal ") + QByteArray::number(signalNumber)
+                                     + " received, ending the program"),
+             program.output.constData());
+    // A device that was switched on was switched off again, which saves its settings.
+    if (program.output.contains("Datenpool"))
+        QVERIFY(QFileInfo(dataPath() + QStringLiteral("/Datenpool.dat")).size() > 0);
+}
+
+void TestMain::furtherSignalsDoNotCutTheOrderlyEndShort()
+{
+    const QString stored = dataPath() + QStringLiteral("/Datenpool.dat");
+    Program program(dataPath());
+    QVERIFY2(program.started(), program.output.constData());
+    QFile::remove(stored);
+
+    // One signal after the other until the program has ended, as an impatient user or a
+    // logging-out desktop sends them.
+    const pid_t pid = pid_t(program.process.processId());
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; program.running() && timer.elapsed() < START_TIMEOUT_MS; ++i) {
+        ::kill(pid, i % 2 ? SIGINT : SIGTERM);
+        program.process.waitForFinished(1);
+    }
+    QVERIFY(!program.running());
+    program.output += program.process.readAll();
+    QVERIFY2(program.endedInOrder(), program.output.constData());
+    QVERIFY(QFileInfo(stored).size() > 0);
+}
+
+void TestMain::hangUpIgnoredAsInheritedStaysIgnored()
+{
+    Program program(dataPath(), QString(), ignoreHangUp);
+    QVERIFY2(program.started(), program.output.constData());
+    ::kill(pid_t(program.process.processId()), SIGHUP);
+    QVERIFY(!program.process.waitForFinished(500));
+    QVERIFY(program.running());
+    QVERIFY(!program.output.contains("signal 1 received"));
+
+    QVERIFY(program.endBy(SIGTERM));
+    QVERIFY2(program.endedInOrder(), program.output.constData());
+}
+
+void TestMain::withoutDisplaySaysHowToRunIt()
+{
+    Program program(dataPath(), QString(), {}, false);
+    QVERIFY2(program.finish(), program.output.constData());
+    QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.process.exitCode(), 1);
+    QVERIFY2(program.output.contains("no display"), program.output.constData());
+    QVERIFY(program.output.contains("tools/run-simulator.sh"));
+    QVERIFY(program.output.contains("QT_QPA_PLATFORM=offscreen"));
+    // Ended before it looked for its data directory.
+    QVERIFY(!QFileInfo::exists(dataPath()));
 }
 
 void TestMain::foldersNamedThroughLinks()

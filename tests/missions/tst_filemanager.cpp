@@ -9,7 +9,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QPair>
+#include <QScopeGuard>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -57,6 +62,21 @@ DataContainer alarmEntry()
     return DataContainer(DataContainer::ALARMS);
 }
 
+// The files of a folder with their content and modification time in nanoseconds.
+QMap<QString, QPair<QByteArray, qint64>> filesOf(const QString &folder)
+{
+    QMap<QString, QPair<QByteArray, qint64>> files;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::System)) {
+        const QString path = folder + QLatin1Char('/') + name;
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+            files.insert(name,
+                         {TestFiles::readFile(path),
+                          qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec});
+    }
+    return files;
+}
+
 } // namespace
 
 class TestFileManager : public QObject
@@ -81,6 +101,8 @@ private slots:
     void fullDiskAtStartStopsLoggingUntilNextSwitchOn();
     void unknownFreeSpaceAtStartDeletesNothing();
     void missionCutOffWithoutStopSurvivesTheNextStart();
+    void somethingElseInPlaceOfTheMissionsFolder_data();
+    void somethingElseInPlaceOfTheMissionsFolder();
 
 private:
     // Missions first to last, each with a file of one alarm entry, and the index with the
@@ -509,6 +531,67 @@ void TestFileManager::missionCutOffWithoutStopSurvivesTheNextStart()
     QCOMPARE(file.entries.size(), 3);
     QCOMPARE(file.entries.last().number(), 2u);
     QCOMPARE(storedIndex().records.first().entryCount, 3u);
+}
+
+void TestFileManager::somethingElseInPlaceOfTheMissionsFolder_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("link to a folder of missions") << "link"
+                                                  << "it is a link";
+    QTest::newRow("file") << "file"
+                          << "another kind of file is in its place";
+}
+
+void TestFileManager::somethingElseInPlaceOfTheMissionsFolder()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, logged);
+    const QString folder = MetaInfo::getMissionsPath();
+    // Behind it: the fifty missions of an index and one file the index does not name, so that
+    // following the link would take back, record and give up missions there.
+    storeMissions(50, 1, 50);
+    MissionData unnamed(60);
+    unnamed.serialNumber = 1234;
+    unnamed.startTime = T0 - 3600;
+    DataContainer entry = alarmEntry();
+    entry.seal(0);
+    QVERIFY(TestFiles::writeFile(unnamed.getFilePath(), entry.toBytes()));
+    const QString elsewhere = folder + QStringLiteral("-elsewhere");
+    QVERIFY(QDir().rename(folder, elsewhere));
+    // Also when a check fails: the next test must not find the link.
+    const auto removeBoth = qScopeGuard([&] {
+        QFile::remove(folder);
+        QDir(elsewhere).removeRecursively();
+    });
+    if (kind == "link")
+        QVERIFY(QFile::link(elsewhere, folder));
+    else
+        QVERIFY(TestFiles::writeFile(folder, "not a folder"));
+    const auto behind = filesOf(elsewhere);
+    QCOMPARE(behind.size(), 52);
+    const QByteArray inPlace = TestFiles::readFile(folder);
+
+    {
+        FileManager manager;
+        QCOMPARE(io->countLines(QStringLiteral("'%1': %2").arg(folder, logged), 3), 1);
+        QVERIFY(manager.getMissions().empty());
+        manager.startMission(false);
+        QVERIFY(!manager.isRecording());
+        QVERIFY(!manager.addEntry(alarmEntry()));
+        manager.startMission(true);
+        QVERIFY(!manager.isRecording());
+        manager.checkDiskSpaceAtStart();
+        manager.stopMission();
+    }
+    // Nor does the list the file export reads look behind it.
+    qint32 counter = 0;
+    QVERIFY(MetaInfo::getMissions(counter).empty());
+    QCOMPARE(counter, 0);
+
+    QCOMPARE(filesOf(elsewhere), behind);
+    QCOMPARE(QFileInfo(folder).isSymLink(), kind == "link");
+    QCOMPARE(TestFiles::readFile(folder), inPlace);
 }
 
 CORVANA_TEST_MAIN(TestFileManager)

@@ -41,6 +41,8 @@ private slots:
     void namedFolderMayBeALink_data();
     void namedFolderMayBeALink();
     void namedLinkLeadingNowhereIsRefused();
+    void folderThatCannotBeUsed_data();
+    void folderThatCannotBeUsed();
 
 private:
     QByteArray savedData;
@@ -95,8 +97,8 @@ void TestDataDirectory::existingDirectory()
     qunsetenv("CORVANA_DATA_DIR");
     qputenv("XDG_DATA_HOME", scratch->path().toUtf8());
     const QString path = named
-            ? scratch->filePath(QStringLiteral("open"))
-            : QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        ? scratch->filePath(QStringLiteral("open"))
+        : QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     QVERIFY(QDir().mkpath(path));
     QVERIFY(QFile::setPermissions(path,
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner
@@ -274,6 +276,102 @@ void TestDataDirectory::namedLinkLeadingNowhereIsRefused()
     QCOMPARE(io.countLines(QStringLiteral("its link leads nowhere"), 3), 1);
     // Nothing was made at the link's target.
     QVERIFY(!QFileInfo::exists(scratch->filePath(QStringLiteral("gone"))));
+}
+
+void TestDataDirectory::folderThatCannotBeUsed_data()
+{
+    // What is done to the data directory "data" (named by CORVANA_DATA_DIR): the folder that
+    // cannot be used ("-" for none), relative to the scratch folder, and the reason's start.
+    QTest::addColumn<QString>("setUp");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("fresh data directory") << ""
+                                          << "-"
+                                          << "";
+    QTest::newRow("every folder there") << "folders"
+                                        << "-"
+                                        << "";
+    QTest::newRow("data directory is a file") << "data file"
+                                              << "data"
+                                              << "it is not a folder";
+    QTest::newRow("named through a link leading nowhere") << "data dangling"
+                                                          << "data"
+                                                          << "its link leads nowhere";
+    QTest::newRow("data directory not writable") << "data read-only"
+                                                 << "data"
+                                                 << "it cannot be written (";
+    QTest::newRow("missions is a file") << "missions file"
+                                        << "data/missions"
+                                        << "it is not a folder";
+    QTest::newRow("missions is a link") << "missions link"
+                                        << "data/missions"
+                                        << "it is a link";
+    QTest::newRow("missions not writable") << "missions read-only"
+                                           << "data/missions"
+                                           << "it cannot be written (";
+    QTest::newRow("tmp is a link") << "tmp link"
+                                   << "data/tmp"
+                                   << "it is a link";
+    QTest::newRow("usb is a file") << "usb file"
+                                   << "data/usb"
+                                   << "it is not a folder";
+    QTest::newRow("a file called usb while the stick is named elsewhere") << "usb file, stick named"
+                                                                          << "-"
+                                                                          << "";
+}
+
+void TestDataDirectory::folderThatCannotBeUsed()
+{
+    QFETCH(QString, setUp);
+    QFETCH(QString, folder);
+    QFETCH(QString, reason);
+    TestIoManager io;
+    const QString data = scratch->filePath(QStringLiteral("data"));
+    const QString elsewhere = scratch->filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    qputenv("CORVANA_DATA_DIR", data.toUtf8());
+    qunsetenv("CORVANA_USB_DIR");
+    const QString what = setUp.section(QLatin1Char(' '), 0, 0);
+    const QString inside = what == "data" ? data : data + QLatin1Char('/') + what;
+    if (what != "data" && !setUp.isEmpty())
+        QVERIFY(QDir().mkpath(what == "folders" ? data + QStringLiteral("/missions") : data));
+    if (setUp.contains("file")) {
+        QFile file(inside);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (setUp.contains("link")) {
+        QVERIFY(QFile::link(elsewhere, inside));
+    } else if (setUp.contains("dangling")) {
+        QVERIFY(QFile::link(scratch->filePath(QStringLiteral("gone")), inside));
+    } else if (setUp.contains("read-only")) {
+        QVERIFY(QDir().mkpath(inside));
+        QVERIFY(::chmod(QFile::encodeName(inside).constData(), 0500) == 0);
+        if (::access(QFile::encodeName(inside).constData(), W_OK) == 0)
+            QSKIP("permission bits do not stop this user's writes (root)");
+    } else if (what == "folders") {
+        for (const char *name : {"tmp", "usb"})
+            QVERIFY(QDir().mkpath(data + QLatin1Char('/') + name));
+    }
+    if (setUp.contains("stick named"))
+        qputenv("CORVANA_USB_DIR", elsewhere.toUtf8());
+    const QStringList before = QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    const DataDirectory::Problem problem = DataDirectory::findProblem({QStringLiteral("missions")});
+    if (folder == "-") {
+        QVERIFY2(problem.isEmpty(), qPrintable(problem.folder + ": " + problem.reason));
+        QVERIFY(problem.folder.isEmpty());
+    } else {
+        QCOMPARE(problem.folder, scratch->filePath(folder));
+        QVERIFY2(problem.reason.startsWith(reason), qPrintable(problem.reason));
+        const QString message = problem.message();
+        QVERIFY(message.contains(problem.folder + QLatin1String(" cannot be used")));
+        QVERIFY(message.contains(problem.reason));
+        QVERIFY(message.contains(QLatin1String("Nothing done in this run would be kept")));
+    }
+    // Only looked at: nothing is made inside, nothing behind a link, and nothing is logged.
+    QCOMPARE(QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QVERIFY(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    QVERIFY(io.lines.isEmpty());
+    ::chmod(QFile::encodeName(inside).constData(), 0700);
 }
 
 CORVANA_TEST_MAIN(TestDataDirectory)

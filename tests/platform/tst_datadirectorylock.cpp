@@ -1,5 +1,5 @@
-// One program per data directory: the lock file, its takeover and what a refused program
-// leaves alone.
+// One program per data directory: the lock on the directory, the note with the holder's process
+// id, what lies in the note's place, and what a refused program leaves alone.
 #include "platform/datadirectorylock.h"
 #include "support/testfiles.h"
 #include "support/testiomanager.h"
@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 #include <memory>
 #include <sys/stat.h>
@@ -43,8 +44,9 @@ private slots:
     void secondFindsTheDirectoryInUse();
     void lockFileLeftBehindIsTakenOver();
     void lockFileIsOwnerOnlyWhateverTheUmask();
-    void somethingElseInPlaceOfTheLockFile_data();
-    void somethingElseInPlaceOfTheLockFile();
+    void nothingInPlaceOfTheNoteDefeatsTheLock_data();
+    void nothingInPlaceOfTheNoteDefeatsTheLock();
+    void directoryThatCannotBeLocked();
     void noDataDirectoryNoLock();
 
 private:
@@ -77,8 +79,8 @@ void TestDataDirectoryLock::secondFindsTheDirectoryInUse()
         DataDirectoryLock second(dir->path());
         QCOMPARE(second.state(), DataDirectoryLock::State::InUse);
         QCOMPARE(second.holder(), qint64(::getpid()));
-        QVERIFY(second.inUseMessage().contains(dir->path()));
-        QVERIFY(second.inUseMessage().contains(QString::number(::getpid())));
+        QVERIFY(second.refusalMessage().contains(dir->path()));
+        QVERIFY(second.refusalMessage().contains(QString::number(::getpid())));
     }
     // The refused one changed nothing, not even after it gave up.
     QCOMPARE(contentOf(lockPath()), content);
@@ -116,38 +118,86 @@ void TestDataDirectoryLock::lockFileIsOwnerOnlyWhateverTheUmask()
     QCOMPARE(modeOf(lockPath()), 0600);
 }
 
-void TestDataDirectoryLock::somethingElseInPlaceOfTheLockFile_data()
+void TestDataDirectoryLock::nothingInPlaceOfTheNoteDefeatsTheLock_data()
 {
+    // What lies where the note belongs, and whether it was there before the first program
+    // came or was put there while it held the lock.
     QTest::addColumn<QString>("kind");
-    QTest::newRow("link") << "link";
-    QTest::newRow("FIFO") << "fifo";
-    QTest::newRow("folder") << "folder";
+    QTest::addColumn<bool>("whileHeld");
+    QTest::newRow("file nobody may open, left behind") << "unopenable" << false;
+    QTest::newRow("link, left behind") << "link" << false;
+    QTest::newRow("FIFO, left behind") << "fifo" << false;
+    QTest::newRow("folder, left behind") << "folder" << false;
+    QTest::newRow("made unopenable while held") << "unopenable" << true;
+    QTest::newRow("link put in while held") << "link" << true;
+    QTest::newRow("FIFO put in while held") << "fifo" << true;
+    QTest::newRow("folder put in while held") << "folder" << true;
+    QTest::newRow("deleted while held") << "deleted" << true;
 }
 
-void TestDataDirectoryLock::somethingElseInPlaceOfTheLockFile()
+void TestDataDirectoryLock::nothingInPlaceOfTheNoteDefeatsTheLock()
 {
     QFETCH(QString, kind);
+    QFETCH(bool, whileHeld);
     TestIoManager io;
+    // A link's target holds a process id, so that following the link would show.
     const QString target = dir->filePath(QStringLiteral("target"));
+    QVERIFY(TestFiles::writeFile(target, "4242\n"));
     const QByteArray native = QFile::encodeName(lockPath());
-    if (kind == "link") {
-        QFile file(target);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        QVERIFY(QFile::link(target, lockPath()));
-    } else if (kind == "fifo") {
-        QVERIFY(::mkfifo(native.constData(), 0600) == 0);
-    } else {
-        QVERIFY(QDir().mkpath(lockPath()));
-    }
+    const auto putInPlace = [&] {
+        if (kind != "unopenable" || !whileHeld)
+            QFile::remove(lockPath());
+        if (kind == "unopenable") {
+            if (!whileHeld)
+                QVERIFY(TestFiles::writeFile(lockPath(), "4242\n"));
+            QVERIFY(::chmod(native.constData(), 0) == 0);
+        } else if (kind == "link") {
+            QVERIFY(QFile::link(target, lockPath()));
+        } else if (kind == "fifo") {
+            QVERIFY(::mkfifo(native.constData(), 0600) == 0);
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(lockPath()));
+        }
+    };
 
-    // Never followed or waited on; the program goes on without the lock, as without a usable
-    // data directory.
-    DataDirectoryLock lock(dir->path());
+    if (!whileHeld)
+        putInPlace();
+    const auto first = std::make_unique<DataDirectoryLock>(dir->path());
+    QCOMPARE(first->state(), DataDirectoryLock::State::Locked);
+    // The first program's note replaced whatever it found, except a folder.
+    QCOMPARE(io.countLines(QStringLiteral("cannot write the process id"), 3),
+             kind == "folder" && !whileHeld ? 1 : 0);
+    if (whileHeld)
+        putInPlace();
+    const QMap<QString, qint64> before
+        = {{lockPath(), mtimeNs(lockPath())}, {target, mtimeNs(target)}};
+
+    // Nothing is followed or waited on, and the second does not get the lock.
+    DataDirectoryLock second(dir->path());
+    QCOMPARE(second.state(), DataDirectoryLock::State::InUse);
+    const bool noteReadable = QFileInfo(lockPath()).isFile() && !QFileInfo(lockPath()).isSymLink()
+        && ::access(native.constData(), R_OK) == 0;
+    QCOMPARE(second.holder(), noteReadable ? qint64(::getpid()) : 0);
+    QVERIFY(second.refusalMessage().contains(QStringLiteral("is using the data directory")));
+    QCOMPARE(contentOf(target), QByteArray("4242\n"));
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QCOMPARE(mtimeNs(it.key()), it.value());
+}
+
+void TestDataDirectoryLock::directoryThatCannotBeLocked()
+{
+    TestIoManager io;
+    const QString file = dir->filePath(QStringLiteral("file"));
+    QVERIFY(TestFiles::writeFile(file, "x"));
+
+    // Refused like a directory in use, with the reason.
+    DataDirectoryLock lock(file);
     QCOMPARE(lock.state(), DataDirectoryLock::State::Unavailable);
-    QCOMPARE(io.countLines(QStringLiteral("cannot open the lock file"), 3), 1);
-    if (kind == "link")
-        QCOMPARE(QFileInfo(target).size(), 0);
+    QVERIFY(!lock.reason().isEmpty());
+    QVERIFY(lock.refusalMessage().contains(file));
+    QVERIFY(lock.refusalMessage().contains(lock.reason()));
+    QCOMPARE(io.countLines(QStringLiteral("cannot lock the data directory %1").arg(file), 3), 1);
+    QCOMPARE(contentOf(file), QByteArray("x"));
 }
 
 void TestDataDirectoryLock::noDataDirectoryNoLock()

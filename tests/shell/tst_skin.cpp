@@ -7,6 +7,7 @@
 #include "datapool/integereinstellparameter.h"
 #include "display/corvanatransportsteuernview.h"
 #include "display/ticker.h"
+#include "platform/datadirectory.h"
 #include "platform/simiomanager.h"
 #include "servicemode/cservicemode.h"
 #include "shell/skin.h"
@@ -139,6 +140,7 @@ private slots:
     void closeAreaReleaseEndsTheProgramWithZero();
     void terminationSignalEndsTheProgramWithZero_data();
     void terminationSignalEndsTheProgramWithZero();
+    void terminationSignalDuringSwitchOnEndsAtOnce();
     void powerClickDuringSwitchOnIsQueued();
     void switchOffDuringSwitchOnRunsAfterIt();
     void closeDuringSwitchOnWaitsForIt();
@@ -477,6 +479,25 @@ void TestSkin::terminationSignalEndsTheProgramWithZero()
     QVERIFY(allGlobalDeviceObjectsNull());
     QVERIFY(!skin.isVisible());
     // Switching off saved the settings.
+    QVERIFY(QFile::exists(stored));
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+}
+
+void TestSkin::terminationSignalDuringSwitchOnEndsAtOnce()
+{
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    const QString stored = DataDirectory::dataPath() + QStringLiteral("/Datenpool.dat");
+    QFile::remove(stored);
+    // Raised in global_alloc's first event pass, taken in one of the next.
+    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+    Skin skin(SKIN_FILE);
+
+    // Switched on, off again and closed before any event loop ran: the program ends without
+    // one, since a loop started now would wait for nothing.
+    QVERIFY(skin.hasEnded());
+    QVERIFY(!skin.deviceWidget());
+    QVERIFY(!skin.isSwitching());
+    QVERIFY(allGlobalDeviceObjectsNull());
     QVERIFY(QFile::exists(stored));
     QGuiApplication::setQuitOnLastWindowClosed(true);
 }

@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <csignal>
+#include <pthread.h>
 
 namespace {
 
@@ -31,6 +32,8 @@ private slots:
     void signalArrivesOnTheGuiThread();
     void newestReceiverTakesThemAndGivesThemBack();
     void burstOfSignalsIsNotLost();
+    // Last: it changes the process for good.
+    void caughtFromTheStartForGood();
 };
 
 void TestTerminationSignals::init()
@@ -99,6 +102,47 @@ void TestTerminationSignals::burstOfSignalsIsNotLost()
     for (int i = 0; i < 40; ++i)
         std::raise(i % 2 ? SIGINT : SIGTERM);
     QTRY_COMPARE(spy.count(), 40);
+}
+
+void TestTerminationSignals::caughtFromTheStartForGood()
+{
+    // SIGHUP is ignored here as nohup leaves it; a SIGTERM comes while held back, as one that
+    // comes before the program's first instruction.
+    QCOMPARE(dispositionOf(SIGHUP), reinterpret_cast<void *>(SIG_IGN));
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGTERM);
+    QVERIFY(::pthread_sigmask(SIG_BLOCK, &held, nullptr) == 0);
+    std::raise(SIGTERM);
+    QCOMPARE(TerminationSignals::received(), 0);
+
+    QVERIFY(TerminationSignals::catchFromStart());
+    QCOMPARE(TerminationSignals::received(), int(SIGTERM));
+    QCOMPARE(dispositionOf(SIGHUP), reinterpret_cast<void *>(SIG_IGN));
+    void *const handler = dispositionOf(SIGTERM);
+    QVERIFY(handler != reinterpret_cast<void *>(SIG_IGN));
+    QVERIFY(handler != reinterpret_cast<void *>(SIG_DFL));
+    QCOMPARE(dispositionOf(SIGINT), handler);
+
+    // The signal that came before any receiver reaches the first one.
+    {
+        TerminationSignals first;
+        QVERIFY(first.isValid());
+        QSignalSpy spy(&first, &TerminationSignals::terminationRequested);
+        QTRY_COMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toInt(), int(SIGTERM));
+    }
+    // The handlers outlive the receivers: a signal now is kept for the next one.
+    QCOMPARE(dispositionOf(SIGTERM), handler);
+    QCOMPARE(dispositionOf(SIGINT), handler);
+    QCOMPARE(dispositionOf(SIGHUP), reinterpret_cast<void *>(SIG_IGN));
+    std::raise(SIGINT);
+    std::raise(SIGHUP);
+    TerminationSignals next;
+    QSignalSpy spy(&next, &TerminationSignals::terminationRequested);
+    QTRY_COMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toInt(), int(SIGINT));
+    QCOMPARE(TerminationSignals::received(), int(SIGTERM));
 }
 
 CORVANA_TEST_MAIN(TestTerminationSignals)
