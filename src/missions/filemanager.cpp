@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace {
 
@@ -75,15 +76,19 @@ void FileManager::startMission(bool continueLast)
     missionFile = std::make_unique<MissionFile>(missions.back().get(), false);
 
     // More than one beyond the limit only after missions were taken back into the index.
+    QStringList givenUp;
     while (missions.size() > size_t(MAX_MISSIONS)) {
-        const QString oldest = missions.front()->getFilePath();
-        if (!missionFile->requestDelete(oldest))
-            QFile::remove(oldest);
+        givenUp.append(missions.front()->getFilePath());
         missions.erase(missions.begin());
     }
     // At once, so that a recording cut short by a power loss is found at the next start
-    // instead of being taken for an orphan.
-    writeIndexData();
+    // instead of being taken for an orphan. The files given up go only once the index no
+    // longer names them: cut short before, they are taken back and given up at the next start.
+    if (writeIndexData()) {
+        for (const QString &oldest : givenUp)
+            if (!missionFile->requestDelete(oldest))
+                QFile::remove(oldest);
+    }
     checkDiskSpaceTimer.start(DISK_CHECK_INTERVAL_MS);
 }
 
