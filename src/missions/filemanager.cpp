@@ -9,6 +9,7 @@
 #include "platform/iomanager.h"
 
 #include <QFile>
+#include <QStringList>
 
 FileManager::FileManager(QObject *parent)
     : QObject(parent)
@@ -57,15 +58,20 @@ void FileManager::startMission(bool continueLast)
     missionFile = std::make_unique<MissionFile>(missions.back().get(), false);
 
     // More than one beyond the limit only after missions were taken back into the index.
+    QStringList givenUp;
     while (missions.size() > size_t(MAX_MISSIONS)) {
-        const QString oldest = missions.front()->getFilePath();
-        if (!missionFile->requestDelete(oldest))
-            QFile::remove(oldest);
+        givenUp.append(missions.front()->getFilePath());
         missions.erase(missions.begin());
     }
     // At once, so that after a power loss the next start finds this mission with the record
-    // it was stamped with, not one rebuilt from its file.
-    writeIndexData();
+    // it was stamped with, not one rebuilt from its file. The files given up go only once the
+    // index no longer names them: cut short before, they are taken back and given up at the
+    // next start.
+    if (writeIndexData()) {
+        for (const QString &oldest : givenUp)
+            if (!missionFile->requestDelete(oldest))
+                QFile::remove(oldest);
+    }
     checkDiskSpaceTimer.start(DISK_CHECK_INTERVAL_MS);
 }
 

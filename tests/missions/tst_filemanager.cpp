@@ -103,6 +103,8 @@ private slots:
     void missionCutOffWithoutStopSurvivesTheNextStart();
     void somethingElseInPlaceOfTheMissionsFolder_data();
     void somethingElseInPlaceOfTheMissionsFolder();
+    void givenUpFilesGoOnlyOnceTheIndexDropsThem_data();
+    void givenUpFilesGoOnlyOnceTheIndexDropsThem();
 
 private:
     // Missions first to last, each with a file of one alarm entry, and the index with the
@@ -592,6 +594,54 @@ void TestFileManager::somethingElseInPlaceOfTheMissionsFolder()
     QCOMPARE(filesOf(elsewhere), behind);
     QCOMPARE(QFileInfo(folder).isSymLink(), kind == "link");
     QCOMPARE(TestFiles::readFile(folder), inPlace);
+}
+
+void TestFileManager::givenUpFilesGoOnlyOnceTheIndexDropsThem_data()
+{
+    QTest::addColumn<quint32>("stored");
+    QTest::addColumn<int>("takenBack");
+    QTest::addColumn<QList<quint32>>("kept");
+
+    QTest::newRow("the 51st mission") << 50u << 0 << range(2, 51);
+    // Mission 1 was given up before, but its file was left when the program was cut off.
+    QTest::newRow("after a mission taken back") << 51u << 1 << range(3, 52);
+}
+
+void TestFileManager::givenUpFilesGoOnlyOnceTheIndexDropsThem()
+{
+    QFETCH(quint32, stored);
+    QFETCH(int, takenBack);
+    QFETCH(QList<quint32>, kept);
+
+    storeMissions(qint32(stored), 1, stored);
+    QVERIFY(TestFiles::writeFile(
+        MetaInfo::getIndexPath(),
+        TestFiles::readFile(MetaInfo::getIndexPath()).remove(4, 48 * takenBack)));
+    const MissionDecoder::Index before = storedIndex();
+    QCOMPARE(before.records.size(), int(stored) - takenBack);
+
+    // Something in the way of the index's temporary file: the index stays as it was, as when
+    // the power fails before it is written. Every mission it names must keep its file.
+    QVERIFY(QDir().mkdir(MetaInfo::getIndexPath() + QLatin1Char('~')));
+    {
+        FileManager manager;
+        manager.startMission(false);
+        QVERIFY(manager.addEntry(alarmEntry()));
+        manager.stopMission();
+    }
+    QCOMPARE(numbersOf(storedIndex()), numbersOf(before));
+    for (const auto &record : before.records)
+        QVERIFY2(QFile::exists(missionPath(record.fileName())), qPrintable(record.fileName()));
+
+    // The next start takes the new mission back and gives up the oldest again.
+    QVERIFY(QDir().rmdir(MetaInfo::getIndexPath() + QLatin1Char('~')));
+    FileManager manager;
+    manager.startMission(true);
+    QCOMPARE(manager.getRecordingMission()->number, stored + 1);
+    QCOMPARE(numbersOf(manager.getMissions()), kept);
+    QCOMPARE(numbersOf(storedIndex()), kept);
+    manager.stopMission();
+    QCOMPARE(int(QDir(MetaInfo::getMissionsPath()).entryList({"*.mbd"}).size()), int(kept.size()));
 }
 
 CORVANA_TEST_MAIN(TestFileManager)
