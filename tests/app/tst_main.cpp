@@ -170,9 +170,9 @@ void TestMain::secondProgramEndsAndChangesNothing()
     QVERIFY2(second.finish(), second.output.constData());
     QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.process.exitCode(), 1);
-    // A line that names the directory and the program holding it (plain: standard error is a
-    // pipe here, so the level's colour is not written).
-    const QByteArray expected = "] \"Another Corvana program (process "
+    // A level-3 line that names the directory and the program holding it (plain: standard error
+    // is a pipe here, so the level is written as "L3" instead of its colour).
+    const QByteArray expected = "] L3 \"Another Corvana program (process "
         + QByteArray::number(first.process.processId()) + ") " + IN_USE + ' '
         + QFile::encodeName(throughLink ? QFileInfo(dataPath()).canonicalFilePath() : dataPath());
     QVERIFY2(second.output.contains(expected), second.output.constData());
