@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -27,10 +28,15 @@ bool hasDisplay()
 
 int main(int argc, char **argv)
 {
+    // --help and --version are answered before the application exists: they need no display.
+    if (StartOptions::printInformation(argc, argv, stdout))
+        return 0;
+
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("corvana"));
     initCorvanaResources();
-    // The one place that reads the command line; the switches are handed down from here.
+    // The switches are handed down from here. The application has taken the toolkit's own
+    // options (-platform, -display, ...) out by now, so they are not taken for unknown ones.
     const StartOptions options = StartOptions::parse(QCoreApplication::arguments().mid(1));
 
     // One program per data directory: a second one ends here, before it has touched any file
@@ -38,6 +44,7 @@ int main(int argc, char **argv)
     std::unique_ptr<DataDirectoryLock> lock;
     {
         IoManager startPlatform;
+        options.logIgnored();
         lock = std::make_unique<DataDirectoryLock>(DataDirectory::dataPath());
         if (lock->state() == DataDirectoryLock::State::InUse) {
             const QString message = lock->inUseMessage();

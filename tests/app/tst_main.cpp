@@ -1,5 +1,7 @@
 // The program itself, started as a user starts it: one program per data directory, the orderly
 // end on every termination signal, data folders named through links, and owner-only files.
+#include "app/buildrevision.h"
+#include "app/startoptions.h"
 #include "platform/datadirectorylock.h"
 #include "support/testmain.h"
 
@@ -27,7 +29,8 @@ const QByteArray IN_USE = "is using the data directory";
 class Program
 {
 public:
-    Program(const QString &data, const QString &usb = QString())
+    Program(const QString &data, const QString &usb = QString(),
+            const QStringList &arguments = QStringList())
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("CORVANA_DATA_DIR"), data);
@@ -38,7 +41,7 @@ public:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral(CORVANA_PATH), QStringList());
+        process.start(QStringLiteral(CORVANA_PATH), arguments);
     }
     ~Program()
     {
@@ -115,6 +118,36 @@ QMap<QString, Entry> snapshot(const QString &path)
     return entries;
 }
 
+// Runs the program to its end with neither a display nor the offscreen platform; its standard
+// output and error read apart.
+struct Finished
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+Finished runWithoutDisplay(const QString &data, const QStringList &arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CORVANA_DATA_DIR"), data);
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QLatin1String(name));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(CORVANA_PATH), arguments);
+    Finished finished;
+    if (!process.waitForFinished(START_TIMEOUT_MS)) {
+        process.kill();
+        process.waitForFinished();
+        return finished;
+    }
+    if (process.exitStatus() == QProcess::NormalExit)
+        finished.exitCode = process.exitCode();
+    finished.out = process.readAllStandardOutput();
+    finished.err = process.readAllStandardError();
+    return finished;
+}
+
 } // namespace
 
 class TestMain : public QObject
@@ -131,6 +164,10 @@ private slots:
     void terminationSignalSaves();
     void foldersNamedThroughLinks();
     void ownerOnlyWhateverTheUmask();
+    void helpAndVersionNeedNoDisplay_data();
+    void helpAndVersionNeedNoDisplay();
+    void ignoredSwitchesAreNamed_data();
+    void ignoredSwitchesAreNamed();
 
 private:
     std::unique_ptr<QTemporaryDir> scratch;
@@ -269,6 +306,65 @@ void TestMain::ownerOnlyWhateverTheUmask()
         const int expected = S_ISDIR(it->mode) ? 0700 : 0600;
         QVERIFY2(mode == expected,
                  qPrintable(QStringLiteral("%1: %2").arg(it.key()).arg(mode, 0, 8)));
+    }
+}
+
+void TestMain::helpAndVersionNeedNoDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("--help") << QStringList {"--help"} << StartOptions::helpText();
+    QTest::newRow("-h among other switches")
+        << QStringList {"--sm", "-h", "--nosuchswitch"} << StartOptions::helpText();
+    QTest::newRow("--version") << QStringList {"--version"}
+                               << QByteArray("corvana ") + BUILD_REVISION + '\n';
+}
+
+// Answered on standard output and ended with 0 before anything needs a display or touches the
+// data directory.
+void TestMain::helpAndVersionNeedNoDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, expected);
+    const Finished finished = runWithoutDisplay(dataPath(), arguments);
+    QVERIFY2(finished.exitCode == 0, finished.err.constData());
+    QCOMPARE(finished.out, expected);
+    QCOMPARE(finished.err, QByteArray());
+    QVERIFY(!QFileInfo::exists(dataPath()));
+}
+
+void TestMain::ignoredSwitchesAreNamed_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("mistyped --sm")
+        << QStringList {"--SM"} << QByteArray("] L3 \"unknown option --SM ignored");
+    QTest::newRow("--update without --sm")
+        << QStringList {"--update"} << QByteArray("] L3 \"--update needs --sm: ignored\"\n");
+    QTest::newRow("--finaltest without --sm")
+        << QStringList {"--debug", "--finaltest"}
+        << QByteArray("] L3 \"--finaltest needs --sm: ignored\"\n");
+    // The toolkit's own options are its own, no unknown ones.
+    QTest::newRow("toolkit option") << QStringList {"-platform", "offscreen"} << QByteArray();
+}
+
+// Named in a level-3 line (plain output: "L" and the level), and the program starts all the
+// same.
+void TestMain::ignoredSwitchesAreNamed()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, line);
+    Program program(dataPath(), QString(), arguments);
+    QVERIFY2(program.started(), program.output.constData());
+    QVERIFY(program.endBy(SIGTERM));
+    QCOMPARE(program.process.exitCode(), 0);
+    QVERIFY2(program.output.contains("] L1 \"" + FIRST_SCREEN + "\"\n"),
+             program.output.constData());
+    if (line.isEmpty()) {
+        QVERIFY2(!program.output.contains("ignored"), program.output.constData());
+    } else {
+        QVERIFY2(program.output.contains(line), program.output.constData());
+        QCOMPARE(program.output.count("ignored"), 1);
     }
 }
 
