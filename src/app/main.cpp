@@ -4,6 +4,7 @@
 #include "platform/datadirectory.h"
 #include "platform/datadirectorylock.h"
 #include "platform/iomanager.h"
+#include "servicemode/accesssettings.h"
 #include "shell/skin.h"
 
 #include <QApplication>
@@ -53,6 +54,7 @@ int main(int argc, char **argv)
                 QMessageBox::critical(nullptr, QStringLiteral("Corvana"), message);
             return EXIT_DATA_DIRECTORY_IN_USE;
         }
+        AccessSettings::check();
     }
 
     // The skin owns the platform object and switches the device on; it is destroyed (and

@@ -168,6 +168,8 @@ private slots:
     void helpAndVersionNeedNoDisplay();
     void ignoredSwitchesAreNamed_data();
     void ignoredSwitchesAreNamed();
+    void accessFileCheckedAtStart_data();
+    void accessFileCheckedAtStart();
 
 private:
     std::unique_ptr<QTemporaryDir> scratch;
@@ -366,6 +368,37 @@ void TestMain::ignoredSwitchesAreNamed()
         QVERIFY2(program.output.contains(line), program.output.constData());
         QCOMPARE(program.output.count("ignored"), 1);
     }
+}
+
+void TestMain::accessFileCheckedAtStart_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("a bad code") << QByteArray("[access]\nserviceMasterCode=X807\n")
+                                << QByteArray("] L3 \"serviceMasterCode in corvana.conf ignored");
+    QTest::newRow("garbage") << QByteArray("\x7f"
+                                           "ELF\x02\x01\x01 no settings here\n")
+                             << QByteArray("] L3 \"<data>/corvana.conf is not a valid INI file");
+}
+
+// Reported when the program starts, before anyone types a code; the code itself never shows.
+void TestMain::accessFileCheckedAtStart()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, line);
+    QVERIFY(QDir().mkpath(dataPath()));
+    QFile file(dataPath() + QStringLiteral("/corvana.conf"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+    file.close();
+
+    Program program(dataPath());
+    QVERIFY2(program.started(), program.output.constData());
+    QVERIFY(program.endBy(SIGTERM));
+    QCOMPARE(program.process.exitCode(), 0);
+    line.replace("<data>", QFile::encodeName(dataPath()));
+    QVERIFY2(program.output.contains(line), program.output.constData());
+    QVERIFY(!program.output.contains("X807"));
 }
 
 CORVANA_TEST_MAIN(TestMain)
