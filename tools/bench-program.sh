@@ -10,7 +10,8 @@
 #
 #   tools/bench-program.sh [SECONDS]      measured time, default 60 (BUILD_DIR: default build)
 #
-# Needs the normal build with the tests (bench_floor is built with them) and Xvfb.
+# Builds what it needs first: the program and bench_floor, which comes with the tests (the
+# tree is configured with CORVANA_TESTS=ON), and installs what is missing, Xvfb included.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,10 +23,14 @@ PROGRAM_SHOWN_MARK=${PROGRAM_SHOWN_MARK:-"first device screen drawn"}
 PROGRAM_VENTILATING_MARK="starte Beatmung"
 FLOOR_SHOWN_MARK="first frame"
 
-for exe in "$BUILD/corvana" "$BUILD/bench_floor"; do
-    [ -x "$exe" ] || { echo "$exe is missing: build with -DCORVANA_TESTS=ON" >&2; exit 1; }
-done
-command -v Xvfb >/dev/null || { echo "Xvfb is missing (apt-get install xvfb)" >&2; exit 1; }
+tools/install-deps.sh
+# A tree of another build type (BUILD_DIR) keeps its type.
+if [ -f "$BUILD/CMakeCache.txt" ]; then
+    cmake -S . -B "$BUILD" -DCORVANA_TESTS=ON >/dev/null
+else
+    cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANA_TESTS=ON >/dev/null
+fi
+cmake --build "$BUILD" --target corvana bench_floor -j"$(nproc)"
 
 tmp=$(mktemp -d /tmp/bench-program.XXXXXX)
 xvfb_pid=""

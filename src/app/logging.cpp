@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <unistd.h>
 
 void logMessage(int level, const char *place, const char *text)
 {
@@ -12,7 +13,12 @@ void logMessage(int level, const char *place, const char *text)
         global::ioManager->trace(level, place, text);
         return;
     }
-    std::fputs(text, stderr);
+    // The bare text; a file or a pipe is given the level too, as the trace line does there.
+    // One write each, so that entries of two threads do not mix.
+    if (::isatty(STDERR_FILENO) == 1)
+        std::fputs(text, stderr);
+    else
+        std::fprintf(stderr, "L%d %s", level, text);
 }
 
 void fatalError()

@@ -8,7 +8,8 @@ enum LogLevel { LOG_LEVEL_INFO = 1, LOG_LEVEL_ERROR = 3, LOG_LEVEL_FATAL = 4 };
 // Place and text are each formatted into buffers of this size (terminator included).
 constexpr int LOG_BUFFER_SIZE = 500;
 
-// Writes one entry through the platform layer, or the bare text to stderr without one.
+// Writes one entry through the platform layer, or without one the bare text to stderr (after
+// "L<level> " when stderr is no terminal).
 void logMessage(int level, const char *place, const char *text);
 
 // Runs the platform's fatal-error path with error number 256.

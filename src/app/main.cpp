@@ -5,6 +5,7 @@
 #include "platform/datadirectory.h"
 #include "platform/datadirectorylock.h"
 #include "platform/iomanager.h"
+#include "servicemode/accesssettings.h"
 #include "shell/skin.h"
 #include "shell/terminationsignals.h"
 
@@ -79,11 +80,10 @@ bool endedBySignal()
 
 // A data directory that cannot be used ends the start at once, since nothing done in the run
 // would be kept; one program per data directory: a second one, or one that cannot lock the
-// directory, ends too. Both before any file of the directory is touched. Until the skin makes
-// the device's platform, a plain one writes the log. Returns false when the start is refused.
+// directory, ends too. Both before any file of the directory is touched. Returns false when
+// the start is refused.
 bool takeDataDirectory(std::unique_ptr<DataDirectoryLock> &lock)
 {
-    IoManager startPlatform;
     const DataDirectory::Problem problem
         = DataDirectory::findProblem({QLatin1String(MetaInfo::MISSIONS_FOLDER)});
     if (!problem.isEmpty()) {
@@ -104,19 +104,30 @@ int main(int argc, char **argv)
     // First of all: from here on SIGINT, SIGTERM and SIGHUP end the program in order.
     TerminationSignals::catchFromStart();
 
+    // --help and --version are answered before the application exists: they need no display.
+    if (StartOptions::printInformation(argc, argv, stdout))
+        return 0;
     if (!canShowItself(argc, argv))
         return EXIT_NO_DISPLAY;
+
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("corvana"));
     initCorvanaResources();
-    // The one place that reads the command line; the switches are handed down from here.
+    // The switches are handed down from here. The application has taken the toolkit's own
+    // options (-platform, -display, ...) out by now, so they are not taken for unknown ones.
     const StartOptions options = StartOptions::parse(QCoreApplication::arguments().mid(1));
 
     if (endedBySignal())
         return 0;
     std::unique_ptr<DataDirectoryLock> lock;
-    if (!takeDataDirectory(lock))
-        return EXIT_DATA_DIRECTORY_REFUSED;
+    {
+        // Until the skin makes the device's platform, a plain one writes the log.
+        IoManager startPlatform;
+        options.logIgnored();
+        if (!takeDataDirectory(lock))
+            return EXIT_DATA_DIRECTORY_REFUSED;
+        AccessSettings::check();
+    }
     if (endedBySignal())
         return 0;
 

@@ -165,12 +165,14 @@ void IoManager::trace(int level, const char *place, const char *text)
 {
     const quint32 ms = quint32(getElapsedMs());
     // Colour sequences only for a terminal: a log kept in a file or read through a pipe stays
-    // plain text. Asked per line, since the stream may be redirected while the program runs.
-    const bool colour = ::isatty(STDERR_FILENO) == 1;
-    const char *const up = colour ? "\033[31;49m\033[1m" : "";
-    const char *const reset = colour ? "\033[0m" : "";
-    std::fprintf(stderr, "[%sUP%s][%4u.%03u]%s%s%s%s\n", up, reset, ms / 1000, ms % 1000, place,
-                 colour ? levelColour(level) : "", text, reset);
+    // plain text and shows the level as "L<digit> " instead. Asked per line, since the stream
+    // may be redirected while the program runs.
+    if (::isatty(STDERR_FILENO) == 1) {
+        std::fprintf(stderr, "[\033[31;49m\033[1mUP\033[0m][%4u.%03u]%s%s%s\033[0m\n", ms / 1000,
+                     ms % 1000, place, levelColour(level), text);
+        return;
+    }
+    std::fprintf(stderr, "[UP][%4u.%03u]%sL%d %s\n", ms / 1000, ms % 1000, place, level, text);
 }
 
 void IoManager::fatal(int errorNumber)

@@ -5,6 +5,8 @@
 #include "platform/iomanager.h"
 #include "servicemode/passwordentry.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
@@ -22,7 +24,57 @@ bool isTypableCode(const QString &code)
     return true;
 }
 
+// Reading a FIFO would block and a folder has nothing to read: only a regular file (a link
+// to one included) is read, and a missing one gives the built-in codes.
+bool isRegularFile(const QString &path)
+{
+    return QFileInfo(path).isFile();
+}
+
+// Blank lines, comments, [group] headers and key=value lines: anything else is no INI file,
+// even where QSettings passes it over without a word (binary bytes, a line of text).
+bool isIniText(const QByteArray &content)
+{
+    for (const QByteArray &line : content.split('\n')) {
+        const QByteArray text = line.trimmed();
+        const bool group = text.startsWith('[') && text.endsWith(']');
+        if (!text.isEmpty() && !text.startsWith(';') && !group && !text.contains('='))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+void AccessSettings::check()
+{
+    const QString path = filePath();
+    const QFileInfo info(path);
+    if (path.isEmpty() || (!info.exists() && !info.isSymLink()))
+        return;
+    if (!isRegularFile(path)) {
+        VLOG_ERROR("%s is not a regular file: the built-in access codes stay",
+                   qUtf8Printable(path));
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        VLOG_ERROR("%s cannot be read (%s): the built-in access codes stay", qUtf8Printable(path),
+                   qUtf8Printable(file.errorString()));
+        return;
+    }
+    const QByteArray content = file.readAll();
+    file.close();
+    const QSettings settings(path, QSettings::IniFormat);
+    if (settings.status() == QSettings::FormatError || !isIniText(content)) {
+        VLOG_ERROR("%s is not a valid INI file: what is no setting in it is ignored",
+                   qUtf8Printable(path));
+    }
+    // Each code of the wrong form reports itself.
+    for (QString (*code)() : {defaultOperatorPassword, defaultServicePassword, serviceMasterCode,
+                              operatorMasterCode, alarmOptionsPassword})
+        code();
+}
 
 QString AccessSettings::defaultOperatorPassword()
 {
@@ -59,9 +111,9 @@ QString AccessSettings::filePath()
 QString AccessSettings::value(const char *key, const char *defaultValue)
 {
     const QString path = filePath();
-    if (path.isEmpty())
-        return QString::fromLatin1(defaultValue);
     const QString builtIn = QString::fromLatin1(defaultValue);
+    if (path.isEmpty() || !isRegularFile(path))
+        return builtIn;
     QSettings settings(path, QSettings::IniFormat);
     settings.beginGroup(GROUP);
     const QVariant configured = settings.value(QLatin1String(key));

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <termios.h>
 #include <unistd.h>
@@ -66,6 +67,33 @@ private:
     int savedFd = -1;
 };
 
+// What the function writes to the standard error stream when that is a file or a pipe.
+QByteArray plainOutput(bool throughPipe, const std::function<void()> &write)
+{
+    if (!throughPipe) {
+        StderrCapture capture;
+        write();
+        return capture.text();
+    }
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return QByteArray();
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(fds[1], STDERR_FILENO);
+    write();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ::close(fds[1]);
+    char buffer[256] = {};
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
+    ::close(fds[0]);
+    return QByteArray(buffer, n > 0 ? int(n) : 0);
+}
+
+enum Stream { Terminal, File, Pipe };
+
 } // namespace
 
 class TestLogging : public QObject
@@ -75,11 +103,13 @@ class TestLogging : public QObject
 private slots:
     void traceLine_data();
     void traceLine();
+    void traceLineWithoutTerminalIsPlain_data();
     void traceLineWithoutTerminalIsPlain();
     void clockWrapsAfter32Bits();
     void assertionLogsAndRaisesFailure();
     void checkLogsLevel3Only();
     void messagesAreQuotedAndBounded();
+    void withoutPlatformTheBareTextGoesToStderr_data();
     void withoutPlatformTheBareTextGoesToStderr();
 };
 
@@ -131,33 +161,33 @@ void TestLogging::traceLine()
     QCOMPARE(terminal.text(), expected);
 }
 
-// The same lines in a file or a pipe carry no colour sequences.
+// The same lines in a file or a pipe carry no colour sequences: the level is written as "L"
+// and its digit before the text.
+void TestLogging::traceLineWithoutTerminalIsPlain_data()
+{
+    QTest::addColumn<bool>("throughPipe");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("file, error") << false << 3 << QByteArray("[UP][  61.500][f, 1] L3 \"hello\"\n");
+    QTest::newRow("file, information")
+        << false << 1 << QByteArray("[UP][  61.500][f, 1] L1 \"hello\"\n");
+    QTest::newRow("pipe, assertion")
+        << true << 4 << QByteArray("[UP][  61.500][f, 1] L4 \"hello\"\n");
+    QTest::newRow("pipe, level no caller passes")
+        << true << 7 << QByteArray("[UP][  61.500][f, 1] L7 \"hello\"\n");
+}
+
 void TestLogging::traceLineWithoutTerminalIsPlain()
 {
+    QFETCH(bool, throughPipe);
+    QFETCH(int, level);
+    QFETCH(QByteArray, expected);
     TestIoManager io(true);
     io.setMonotonicMs(1000);
     io.startClock();
     io.advanceMs(61500);
-    {
-        StderrCapture capture;
-        logMessage(3, "[f, 1] ", "\"hello\"");
-        QCOMPARE(capture.text(), QByteArray("[UP][  61.500][f, 1] \"hello\"\n"));
-    }
-
-    int fds[2];
-    QCOMPARE(::pipe(fds), 0);
-    std::fflush(stderr);
-    const int saved = ::dup(STDERR_FILENO);
-    ::dup2(fds[1], STDERR_FILENO);
-    logMessage(4, "[g, 2] ", "\"piped\"");
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    ::close(fds[1]);
-    char buffer[256] = {};
-    const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
-    ::close(fds[0]);
-    QCOMPARE(QByteArray(buffer, int(n)), QByteArray("[UP][  61.500][g, 2] \"piped\"\n"));
+    QCOMPARE(plainOutput(throughPipe, [level] { logMessage(level, "[f, 1] ", "\"hello\""); }),
+             expected);
 }
 
 void TestLogging::clockWrapsAfter32Bits()
@@ -223,12 +253,33 @@ void TestLogging::messagesAreQuotedAndBounded()
     QVERIFY(io.lines[2].text.endsWith(QLatin1Char('"')));
 }
 
+// Without a platform object the text goes out bare: to a terminal as it is, to a file or a
+// pipe after the level.
+void TestLogging::withoutPlatformTheBareTextGoesToStderr_data()
+{
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("terminal") << int(Terminal) << 3 << QByteArray("\"bare\"");
+    QTest::newRow("file") << int(File) << 3 << QByteArray("L3 \"bare\"");
+    QTest::newRow("pipe") << int(Pipe) << 1 << QByteArray("L1 \"bare\"");
+}
+
 void TestLogging::withoutPlatformTheBareTextGoesToStderr()
 {
+    QFETCH(int, to);
+    QFETCH(int, level);
+    QFETCH(QByteArray, expected);
     QVERIFY(global::ioManager == nullptr);
-    StderrCapture capture;
-    logMessage(3, "[place, 1] ", "\"bare\"");
-    QCOMPARE(capture.text(), QByteArray("\"bare\""));
+    const auto write = [level] { logMessage(level, "[place, 1] ", "\"bare\""); };
+    if (to == Terminal) {
+        StderrTerminal terminal;
+        QVERIFY(terminal.isValid());
+        write();
+        QCOMPARE(terminal.text(), expected);
+    } else {
+        QCOMPARE(plainOutput(to == Pipe, write), expected);
+    }
 }
 
 CORVANA_TEST_MAIN(TestLogging)

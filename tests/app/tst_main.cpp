@@ -1,5 +1,7 @@
 // The program itself, started as a user starts it: one program per data directory, the orderly
 // end on every termination signal, data folders named through links, and owner-only files.
+#include "app/buildrevision.h"
+#include "app/startoptions.h"
 #include "platform/datadirectorylock.h"
 #include "support/testmain.h"
 
@@ -30,6 +32,7 @@ class Program
 public:
     // childSetUp runs in the child just before the program is executed.
     Program(const QString &data, const QString &usb = QString(),
+            const QStringList &arguments = QStringList(),
             const std::function<void()> &childSetUp = {}, bool offscreen = true)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -47,7 +50,7 @@ public:
         process.setProcessChannelMode(QProcess::MergedChannels);
         if (childSetUp)
             process.setChildProcessModifier(childSetUp);
-        process.start(QStringLiteral(CORVANA_PATH), QStringList());
+        process.start(QStringLiteral(CORVANA_PATH), arguments);
     }
     ~Program()
     {
@@ -146,6 +149,36 @@ QMap<QString, Entry> snapshot(const QString &path)
     return entries;
 }
 
+// Runs the program to its end with neither a display nor the offscreen platform; its standard
+// output and error read apart.
+struct Finished
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+Finished runWithoutDisplay(const QString &data, const QStringList &arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CORVANA_DATA_DIR"), data);
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QLatin1String(name));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(CORVANA_PATH), arguments);
+    Finished finished;
+    if (!process.waitForFinished(START_TIMEOUT_MS)) {
+        process.kill();
+        process.waitForFinished();
+        return finished;
+    }
+    if (process.exitStatus() == QProcess::NormalExit)
+        finished.exitCode = process.exitCode();
+    finished.out = process.readAllStandardOutput();
+    finished.err = process.readAllStandardError();
+    return finished;
+}
+
 } // namespace
 
 class TestMain : public QObject
@@ -171,6 +204,12 @@ private slots:
     void withoutDisplaySaysHowToRunIt();
     void foldersNamedThroughLinks();
     void ownerOnlyWhateverTheUmask();
+    void helpAndVersionNeedNoDisplay_data();
+    void helpAndVersionNeedNoDisplay();
+    void ignoredSwitchesAreNamed_data();
+    void ignoredSwitchesAreNamed();
+    void accessFileCheckedAtStart_data();
+    void accessFileCheckedAtStart();
 
 private:
     std::unique_ptr<QTemporaryDir> scratch;
@@ -210,9 +249,9 @@ void TestMain::secondProgramEndsAndChangesNothing()
     QVERIFY2(second.finish(), second.output.constData());
     QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.process.exitCode(), 1);
-    // A line that names the directory and the program holding it (plain: standard error is a
-    // pipe here, so the level's colour is not written).
-    const QByteArray expected = "] \"Another Corvana program (process "
+    // A level-3 line that names the directory and the program holding it (plain: standard error
+    // is a pipe here, so the level is written as "L3" instead of its colour).
+    const QByteArray expected = "] L3 \"Another Corvana program (process "
         + QByteArray::number(first.process.processId()) + ") " + IN_USE + ' '
         + QFile::encodeName(throughLink ? QFileInfo(dataPath()).canonicalFilePath() : dataPath());
     QVERIFY2(second.output.contains(expected), second.output.constData());
@@ -416,7 +455,7 @@ void TestMain::signalAtAnyMomentOfTheStartEndsInOrder()
 {
     QFETCH(int, delayMs);
     QFETCH(int, signalNumber);
-    Program program(dataPath(), QString(), holdTerminationSignals);
+    Program program(dataPath(), QString(), QStringList(), holdTerminationSignals);
     QVERIFY(program.process.waitForStarted(START_TIMEOUT_MS));
     QTest::qSleep(delayMs);
     QVERIFY(program.endBy(signalNumber));
@@ -453,7 +492,7 @@ void TestMain::furtherSignalsDoNotCutTheOrderlyEndShort()
 
 void TestMain::hangUpIgnoredAsInheritedStaysIgnored()
 {
-    Program program(dataPath(), QString(), ignoreHangUp);
+    Program program(dataPath(), QString(), QStringList(), ignoreHangUp);
     QVERIFY2(program.started(), program.output.constData());
     ::kill(pid_t(program.process.processId()), SIGHUP);
     QVERIFY(!program.process.waitForFinished(500));
@@ -466,7 +505,7 @@ void TestMain::hangUpIgnoredAsInheritedStaysIgnored()
 
 void TestMain::withoutDisplaySaysHowToRunIt()
 {
-    Program program(dataPath(), QString(), {}, false);
+    Program program(dataPath(), QString(), QStringList(), {}, false);
     QVERIFY2(program.finish(), program.output.constData());
     QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.process.exitCode(), 1);
@@ -519,6 +558,96 @@ void TestMain::ownerOnlyWhateverTheUmask()
         QVERIFY2(mode == expected,
                  qPrintable(QStringLiteral("%1: %2").arg(it.key()).arg(mode, 0, 8)));
     }
+}
+
+void TestMain::helpAndVersionNeedNoDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("--help") << QStringList {"--help"} << StartOptions::helpText();
+    QTest::newRow("-h among other switches")
+        << QStringList {"--sm", "-h", "--nosuchswitch"} << StartOptions::helpText();
+    QTest::newRow("--version") << QStringList {"--version"}
+                               << QByteArray("corvana ") + BUILD_REVISION + '\n';
+}
+
+// Answered on standard output and ended with 0 before anything needs a display or touches the
+// data directory.
+void TestMain::helpAndVersionNeedNoDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, expected);
+    const Finished finished = runWithoutDisplay(dataPath(), arguments);
+    QVERIFY2(finished.exitCode == 0, finished.err.constData());
+    QCOMPARE(finished.out, expected);
+    QCOMPARE(finished.err, QByteArray());
+    QVERIFY(!QFileInfo::exists(dataPath()));
+}
+
+void TestMain::ignoredSwitchesAreNamed_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("mistyped --sm")
+        << QStringList {"--SM"} << QByteArray("] L3 \"unknown option --SM ignored");
+    QTest::newRow("--update without --sm")
+        << QStringList {"--update"} << QByteArray("] L3 \"--update needs --sm: ignored\"\n");
+    QTest::newRow("--finaltest without --sm")
+        << QStringList {"--debug", "--finaltest"}
+        << QByteArray("] L3 \"--finaltest needs --sm: ignored\"\n");
+    // The toolkit's own options are its own, no unknown ones.
+    QTest::newRow("toolkit option") << QStringList {"-platform", "offscreen"} << QByteArray();
+}
+
+// Named in a level-3 line (plain output: "L" and the level), and the program starts all the
+// same.
+void TestMain::ignoredSwitchesAreNamed()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, line);
+    Program program(dataPath(), QString(), arguments);
+    QVERIFY2(program.started(), program.output.constData());
+    QVERIFY(program.endBy(SIGTERM));
+    QCOMPARE(program.process.exitCode(), 0);
+    QVERIFY2(program.output.contains("] L1 \"" + FIRST_SCREEN + "\"\n"),
+             program.output.constData());
+    if (line.isEmpty()) {
+        QVERIFY2(!program.output.contains("ignored"), program.output.constData());
+    } else {
+        QVERIFY2(program.output.contains(line), program.output.constData());
+        QCOMPARE(program.output.count("ignored"), 1);
+    }
+}
+
+void TestMain::accessFileCheckedAtStart_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("a bad code") << QByteArray("[access]\nserviceMasterCode=X807\n")
+                                << QByteArray("] L3 \"serviceMasterCode in corvana.conf ignored");
+    QTest::newRow("garbage") << QByteArray("\x7f"
+                                           "ELF\x02\x01\x01 no settings here\n")
+                             << QByteArray("] L3 \"<data>/corvana.conf is not a valid INI file");
+}
+
+// Reported when the program starts, before anyone types a code; the code itself never shows.
+void TestMain::accessFileCheckedAtStart()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, line);
+    QVERIFY(QDir().mkpath(dataPath()));
+    QFile file(dataPath() + QStringLiteral("/corvana.conf"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+    file.close();
+
+    Program program(dataPath());
+    QVERIFY2(program.started(), program.output.constData());
+    QVERIFY(program.endBy(SIGTERM));
+    QCOMPARE(program.process.exitCode(), 0);
+    line.replace("<data>", QFile::encodeName(dataPath()));
+    QVERIFY2(program.output.contains(line), program.output.constData());
+    QVERIFY(!program.output.contains("X807"));
 }
 
 CORVANA_TEST_MAIN(TestMain)

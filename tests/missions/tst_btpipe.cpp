@@ -20,6 +20,8 @@ private slots:
     void requestsInAnswersOut();
     void missionIsReadOnRepeatedRequests();
     void refusesAMissingDirectory();
+    void requestScript_data();
+    void requestScript();
 
 private:
     // Writes the request and reads the acknowledgement and, when it is 0, the data answer.
@@ -122,6 +124,44 @@ void TestBtPipe::refusesAMissingDirectory()
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitCode(), 2);
     QVERIFY(process.readAllStandardOutput().isEmpty());
+}
+
+// tools/bt-requests.sh, which makes the requests for the pipe, against the peer's own encoder.
+void TestBtPipe::requestScript_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("without data") << QStringList {"1", "4"} << 0
+                                  << request(1, {}, 0x24, 1) + request(4, {}, 0x24, 2);
+    QTest::newRow("mission words") << QStringList {"1", "6:1", "256:1,60000"} << 0
+                                   << request(1, {}, 0x24, 1) + request(6, u32(1), 0x24, 2)
+            + request(256, missionData(1, 60000), 0x24, 3);
+    QTest::newRow("largest values") << QStringList {"65535:4294967295,0"} << 0
+                                    << request(65535, u32(0xFFFFFFFF) + u32(0), 0x24, 1);
+    QTest::newRow("leading zeros are decimal")
+        << QStringList {"0257:010"} << 0 << request(257, u32(10), 0x24, 1);
+    QTest::newRow("not a number") << QStringList {"1", "6:a"} << 2 << QByteArray();
+    QTest::newRow("command too large") << QStringList {"65536"} << 2 << QByteArray();
+    QTest::newRow("word too large") << QStringList {"6:4294967296"} << 2 << QByteArray();
+    QTest::newRow("nothing asked") << QStringList() << 2 << QByteArray();
+}
+
+void TestBtPipe::requestScript()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, expected);
+
+    QProcess process;
+    process.start(QStringLiteral("bash"),
+                  QStringList {QStringLiteral(QT_TESTCASE_SOURCEDIR "/tools/bt-requests.sh")}
+                      + arguments);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), exitCode);
+    QCOMPARE(process.readAllStandardOutput(), expected);
 }
 
 CORVANA_TEST_MAIN(TestBtPipe)

@@ -5,7 +5,9 @@
 #include "support/testiomanager.h"
 #include "support/testmain.h"
 
+#include <QDir>
 #include <QFile>
+#include <sys/stat.h>
 
 namespace {
 
@@ -46,11 +48,16 @@ private slots:
     void configuredCode_data();
     void configuredCode();
     void missingFileGivesTheBuiltInCodes();
+    void checkReportsWhatCannotBeUsed_data();
+    void checkReportsWhatCannotBeUsed();
 };
 
 void TestAccessSettings::cleanup()
 {
-    QFile::remove(AccessSettings::filePath());
+    // No platform object here to give the path.
+    const QString path = TestFiles::dataFile(AccessSettings::FILE_NAME);
+    QFile::remove(path);
+    QDir().rmdir(path);
 }
 
 void TestAccessSettings::configuredCode_data()
@@ -107,6 +114,78 @@ void TestAccessSettings::missingFileGivesTheBuiltInCodes()
     for (const Setting &setting : SETTINGS)
         QCOMPARE(setting.get(), QLatin1String(setting.builtIn));
     QVERIFY(io.lines.isEmpty());
+}
+
+enum Kind { Missing, File, Folder, Fifo };
+
+void TestAccessSettings::checkReportsWhatCannotBeUsed_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("content");
+    // The level-3 lines expected, in their order.
+    QTest::addColumn<QStringList>("expected");
+
+    const QString notIni = QStringLiteral("corvana.conf is not a valid INI file");
+    const QString notRegular = QStringLiteral("corvana.conf is not a regular file");
+    QTest::newRow("missing") << int(Missing) << QByteArray() << QStringList();
+    QTest::newRow("good codes") << int(File)
+                                << QByteArray("; codes\n[access]\noperatorMasterCode=zz09\n"
+                                              "serviceMasterCode=a1b2\n[other]\nx=1\n")
+                                << QStringList();
+    QTest::newRow("one bad code") << int(
+        File) << QByteArray("[access]\noperatorMasterCode=ZZ09\nserviceMasterCode=a1b2\n")
+                                  << QStringList {"operatorMasterCode in corvana.conf ignored"};
+    QTest::newRow("every code bad")
+        << int(File)
+        << QByteArray("[access]\ndefaultOperatorPassword=91!\ndefaultServicePassword=4W71\n"
+                      "serviceMasterCode=38071\noperatorMasterCode=k-mw\nalarmOptionsPassword=\n")
+        << QStringList {"defaultOperatorPassword in corvana.conf ignored",
+                        "defaultServicePassword in corvana.conf ignored",
+                        "serviceMasterCode in corvana.conf ignored",
+                        "operatorMasterCode in corvana.conf ignored",
+                        "alarmOptionsPassword in corvana.conf ignored"};
+    QTest::newRow("words") << int(File) << QByteArray("hello world\nthis is no ini file\n")
+                           << QStringList {notIni};
+    QTest::newRow("binary") << int(File) << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff", 17)
+                            << QStringList {notIni};
+    QTest::newRow("broken group and a bad code")
+        << int(File) << QByteArray("[access\nserviceMasterCode=38071\n")
+        << QStringList {notIni, "serviceMasterCode in corvana.conf ignored"};
+    QTest::newRow("a folder") << int(Folder) << QByteArray() << QStringList {notRegular};
+    // Reading a FIFO would wait for a writer for ever.
+    QTest::newRow("a FIFO") << int(Fifo) << QByteArray() << QStringList {notRegular};
+}
+
+void TestAccessSettings::checkReportsWhatCannotBeUsed()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, expected);
+    TestIoManager io;
+    const QString path = AccessSettings::filePath();
+    if (kind == File)
+        QVERIFY(TestFiles::writeFile(path, content));
+    else if (kind == Folder)
+        QVERIFY(QDir().mkdir(path));
+    else if (kind == Fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+
+    AccessSettings::check();
+    QCOMPARE(io.lines.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        QCOMPARE(io.lines[i].level, 3);
+        QVERIFY2(io.lines[i].text.contains(expected[i]), qPrintable(io.lines[i].text));
+    }
+    // The codes themselves are never logged.
+    for (const char *code : {"ZZ09", "91!", "4W71", "38071", "k-mw"}) {
+        for (const TestIoManager::LogLine &logged : io.lines)
+            QVERIFY2(!logged.text.contains(QLatin1String(code)), qPrintable(logged.text));
+    }
+    // What cannot be read gives the built-in codes, and nothing waits on it.
+    if (kind == Folder || kind == Fifo) {
+        for (const Setting &setting : SETTINGS)
+            QCOMPARE(setting.get(), QLatin1String(setting.builtIn));
+    }
 }
 
 CORVANA_TEST_MAIN(TestAccessSettings)
