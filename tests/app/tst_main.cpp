@@ -398,7 +398,7 @@ void TestMain::dataFolderThatCannotBeUsedEndsTheStart()
     QVERIFY2(program.finish(), program.output.constData());
     QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.process.exitCode(), 1);
-    const QByteArray line = "] \"The folder " + QFile::encodeName(scratch->filePath(folder))
+    const QByteArray line = "] L3 \"The folder " + QFile::encodeName(scratch->filePath(folder))
         + " cannot be used for the program's data: " + reason.toUtf8();
     QVERIFY2(program.output.contains(line), program.output.constData());
     QVERIFY(program.output.contains("Nothing done in this run would be kept"));
