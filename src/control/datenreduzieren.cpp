@@ -145,7 +145,8 @@ bool DatenReduzieren::waitForAcknowledge(int rounds)
             corvana::usleep(unsigned(WAIT_ROUND_MS) * 1000u);
         fetchNewData();
     }
-    return false;
+    // An acknowledgement fetched in the last round counts too.
+    return !waitForCmdAcknowledge;
 }
 
 int DatenReduzieren::startCO2Pump()

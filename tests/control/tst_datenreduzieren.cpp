@@ -694,6 +694,8 @@ void TestDatenReduzieren::boardAnswersWhileTheSecondCommandWaits_data()
     QTest::addColumn<int>("rounds");
 
     QTest::newRow("answer in the first round") << 1 << 1;
+    QTest::newRow("answer in the last round")
+        << DatenReduzieren::SEND_WAIT_ROUNDS << DatenReduzieren::SEND_WAIT_ROUNDS;
     QTest::newRow("no answer") << 0 << DatenReduzieren::SEND_WAIT_ROUNDS;
 }
 
