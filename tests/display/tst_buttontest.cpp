@@ -162,7 +162,7 @@ private:
     std::unique_ptr<FontCollection> fonts;
     std::unique_ptr<View> view;
     std::unique_ptr<KeyRecorder> recorder;
-    Screenshot *screenshot = nullptr;
+    std::unique_ptr<Screenshot> screenshot;
     ButtonTest *page = nullptr;
     std::unique_ptr<QTemporaryDir> files;
 };
@@ -182,7 +182,7 @@ void TestButtonTest::init()
     // The controller filters the view's keys before the page exists; the page comes first.
     recorder = std::make_unique<KeyRecorder>();
     view->installEventFilter(recorder.get());
-    screenshot = new Screenshot(view.get());
+    screenshot = std::make_unique<Screenshot>(view.get());
     page = new ButtonTest(view.get(), *screenshot);
     files = std::make_unique<QTemporaryDir>();
 }
@@ -192,7 +192,7 @@ void TestButtonTest::cleanup()
     files.reset();
     view.reset();
     page = nullptr;
-    screenshot = nullptr;
+    screenshot.reset();
     recorder.reset();
     global::fonts = nullptr;
     fonts.reset();
