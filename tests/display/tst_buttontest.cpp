@@ -177,7 +177,7 @@ void TestButtonTest::init()
     device = std::make_unique<TestDevice>();
     fonts = std::make_unique<FontCollection>();
     global::fonts = fonts.get();
-    view = std::make_unique<View>();
+    view = std::make_unique<View>(nullptr, StartOptions());
     device->io.clearRecords();
     // The controller filters the view's keys before the page exists; the page comes first.
     recorder = std::make_unique<KeyRecorder>();

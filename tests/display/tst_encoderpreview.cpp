@@ -110,7 +110,7 @@ void TestEncoderPreview::init()
     device = std::make_unique<TestDevice>();
     fonts = std::make_unique<FontCollection>();
     global::fonts = fonts.get();
-    view = std::make_unique<View>();
+    view = std::make_unique<View>(nullptr, StartOptions());
     preview = std::make_unique<EncoderPreview>(view.get());
     enterMode(Modus::IPPV);
     set(Set::PEEP, 15);
