@@ -104,18 +104,19 @@ while IFS= read -r -d '' path; do
         continue
     fi
     dir="$(dirname "$file")"
-    while IFS= read -r include; do
-        # Beside the including file first, then from src/; anything else is not ours.
-        if [ -f "src/$dir/$include" ]; then
+    while read -r form include; do
+        # A quoted include is found beside the including file first, then from src/; one in
+        # angle brackets only from src/ (the library's include path); anything else is not ours.
+        if [ "$form" = quoted ] && [ -f "src/$dir/$include" ]; then
             header="$dir/$include"
-            case "$include" in
-            *..*) header="$(realpath -m --relative-to=src "src/$header")" ;;
-            esac
         elif [ -f "src/$include" ]; then
             header="$include"
         else
             continue
         fi
+        case "$header" in
+        *..*) header="$(realpath -m --relative-to=src "src/$header")" ;;
+        esac
         if [ -z "${floors[$header]+set}" ]; then
             floors[$header]="$(floor_of "$header")"
         fi
@@ -124,7 +125,8 @@ while IFS= read -r -d '' path; do
             echo "check-floors: src/$file (floor $own) includes $header (floor $theirs)" >&2
             failures=$((failures + 1))
         fi
-    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$path")
+    done < <(sed -n -e 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/quoted \1/p' \
+        -e 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\([^>]*\)>.*/angled \1/p' "$path")
 done < <(find src -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.in' \) -print0 | sort -z)
 
 for i in "${!exception_files[@]}"; do

@@ -126,7 +126,6 @@ AlarmManager::AlarmManager()
     miscState.untouched = true;
 
     alarmList = std::make_unique<AlarmList>();
-    VASSERT(alarmList != 0);
 
     xcData = new AlarmSharedData();
     VASSERT(xcData != 0);

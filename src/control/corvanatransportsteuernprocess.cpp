@@ -121,10 +121,8 @@ CorvanaTransportSteuernProcess::CorvanaTransportSteuernProcess(CorvanaTransportS
 
     // 3. The key test of the function check, then the alarm manager.
     buttonTest = std::make_unique<ButtonTest>(view, *screenshot);
-    VASSERT(buttonTest != 0);
     alarmManager = std::make_unique<AlarmManager>();
-    VASSERT(alarmManager != 0);
-    if (view && view->getAlarmViewManager() && alarmManager)
+    if (view && view->getAlarmViewManager())
         view->getAlarmViewManager()->setAlarmList(alarmManager->getAlarmList());
 
     // 4. No audio pause yet; the hold of the audio-pause key opens the alarm menu.
@@ -138,9 +136,7 @@ CorvanaTransportSteuernProcess::CorvanaTransportSteuernProcess(CorvanaTransportS
                     Qt::DirectConnection));
 
     // 5. The mission recording.
-    if (alarmManager)
-        mission = std::make_unique<Mission>(nullptr, *alarmManager);
-    VASSERT(mission != 0);
+    mission = std::make_unique<Mission>(nullptr, *alarmManager);
 
     // 6. Connections.
     if (global::ioManager) {

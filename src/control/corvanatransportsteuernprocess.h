@@ -114,7 +114,7 @@ public:
 
     // With the translation test among the options it runs once at the end of the start.
     explicit CorvanaTransportSteuernProcess(CorvanaTransportSteuernView *view,
-                                            const StartOptions &options = StartOptions());
+                                            const StartOptions &options);
     // Saves the data pool; the mission ends its recording and waits for its writer.
     ~CorvanaTransportSteuernProcess() override;
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr unsigned WAIT_ROUND_US = 10000;
+constexpr int WAIT_ROUND_MS = 10;
 
 } // namespace
 
@@ -139,10 +139,14 @@ bool DatenReduzieren::waitForAcknowledge(int rounds)
     for (int round = 0; round < rounds; ++round) {
         if (!waitForCmdAcknowledge)
             return true;
-        corvana::usleep(WAIT_ROUND_US);
+        if (sleepHandler)
+            sleepHandler(WAIT_ROUND_MS);
+        else
+            corvana::usleep(unsigned(WAIT_ROUND_MS) * 1000u);
         fetchNewData();
     }
-    return false;
+    // An acknowledgement fetched in the last round counts too.
+    return !waitForCmdAcknowledge;
 }
 
 int DatenReduzieren::startCO2Pump()

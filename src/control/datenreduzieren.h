@@ -28,6 +28,7 @@ public:
         int ti = 0; // TI, ms
     };
     using PoolReader = std::function<PoolValues()>;
+    using SleepHandler = std::function<void(int ms)>;
 
     // Per-breath leak percentages of the last breaths and their rounded mean.
     struct LeakStatistics
@@ -63,6 +64,10 @@ public:
 
     // Replaces the data pool as the source of the simulation flag and the timing settings.
     void setPoolReader(PoolReader reader) { poolReader = std::move(reader); }
+    // How the acknowledgement wait passes its rounds of 10 ms. The default sleeps the thread
+    // while the board answers on its own; a test hands in a handler that runs its board for
+    // the time instead. An empty handler restores the default.
+    void setSleepHandler(SleepHandler handler) { sleepHandler = std::move(handler); }
 
     void init();
     void startXC();
@@ -151,4 +156,5 @@ private:
     bool versionKnown = false;
 
     PoolReader poolReader;
+    SleepHandler sleepHandler;
 };

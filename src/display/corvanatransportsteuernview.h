@@ -102,8 +102,7 @@ public:
     static constexpr int FLASH_PERIOD_MS = 250;
 
     // The options go to the controller.
-    explicit CorvanaTransportSteuernView(QWidget *parent = nullptr,
-                                         const StartOptions &options = StartOptions());
+    explicit CorvanaTransportSteuernView(QWidget *parent, const StartOptions &options);
     ~CorvanaTransportSteuernView() override;
 
     CorvanaTransportSteuernView(const CorvanaTransportSteuernView &) = delete;

@@ -34,8 +34,6 @@ Screenshot::Screenshot(QWidget *view)
     : Thread(STACK_SIZE)
     , view(view)
 {
-    setParent(view);
-
     notice = new QLabel(view);
     notice->setAutoFillBackground(true);
     setWidgetColors(notice, Qt::blue, Qt::gray);

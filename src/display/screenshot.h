@@ -28,8 +28,8 @@ public:
     // How long a request that found too little space keeps its notice up.
     static constexpr unsigned long NO_SPACE_PAUSE_MS = 2000;
 
-    // The view is the widget whose picture is taken; it becomes the parent of the object
-    // and of its notice.
+    // The view is the widget whose picture is taken; the notice is its child. The object
+    // itself has one owner, the part that creates it.
     explicit Screenshot(QWidget *view);
     // Waits for a write in progress (a pause for lack of space is cut short).
     ~Screenshot() override;

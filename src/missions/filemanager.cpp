@@ -49,8 +49,6 @@ void FileManager::startMission(bool continueLast)
         if (missionCounter < 0)
             missionCounter = 0;
         auto newMission = std::make_unique<MissionData>(quint32(missionCounter));
-        if (!VASSERT(newMission))
-            return;
         newMission->touch();
         missions.push_back(std::move(newMission));
     }

@@ -140,9 +140,7 @@ MetaInfo::MissionList readIndex(qint32 &counter)
             VLOG_ERROR("missiondata %d/%d checksum error!", i, n);
             continue;
         }
-        auto md = std::make_unique<MissionData>(MissionData::fromRecord(record));
-        if (VASSERT(md))
-            missions.push_back(std::move(md));
+        missions.push_back(std::make_unique<MissionData>(MissionData::fromRecord(record)));
     }
     return missions;
 }
@@ -226,8 +224,6 @@ std::unique_ptr<MissionData> MetaInfo::adoptFile(const QString &name)
     }
 
     auto md = std::make_unique<MissionData>(parsed.number);
-    if (!VASSERT(md))
-        return nullptr;
     md->serialNumber = parsed.serialNumber;
     md->startTime = parsed.startTime;
     md->entryCount.store(count);

@@ -34,8 +34,7 @@ public:
     static constexpr int EXIT_STATUS_CRASHED = 1;
 
     // A page made at a start with --update resumes an update that a restart left pending.
-    CPageUpdate(QWidget *parent, unsigned int id, CStandardView *view,
-                bool startedForUpdate = false);
+    CPageUpdate(QWidget *parent, unsigned int id, CStandardView *view, bool startedForUpdate);
     ~CPageUpdate() override;
 
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -56,7 +56,7 @@ public:
     static CServiceMode *instance;
 
     // The options choose the start page: the final test, the update or the password page.
-    explicit CServiceMode(QWidget *parent, const StartOptions &options = StartOptions());
+    explicit CServiceMode(QWidget *parent, const StartOptions &options);
     ~CServiceMode() override;
 
     // Writes "SERVICE MENU" or "OPERATOR MENU" into the view's menu-name header.

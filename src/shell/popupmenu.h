@@ -24,7 +24,7 @@ class PopupMenu : public QObject
 
 public:
     // The parent is the skin; the debug entries are offered with "--debug".
-    explicit PopupMenu(QWidget *parent, const StartOptions &options = StartOptions());
+    explicit PopupMenu(QWidget *parent, const StartOptions &options);
     ~PopupMenu() override;
 
     // The widget that is grabbed and decides which entries work: the device widget while the

@@ -35,7 +35,7 @@ public:
 
     // Reads the skin file and switches the device on. A skin file that cannot be opened
     // ends the program with exit status 1.
-    explicit Skin(const QString &skinFile, const StartOptions &options = StartOptions());
+    explicit Skin(const QString &skinFile, const StartOptions &options);
     ~Skin() override;
 
     // Switches the simulated device on (global objects, then the device widget) or off

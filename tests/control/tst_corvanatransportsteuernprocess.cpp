@@ -190,6 +190,7 @@ private slots:
     void functionCheckResult_data();
     void functionCheckResult();
     void functionCheckEndedByTheKeysBeforeTheXc();
+    void functionCheckStartedAgainBeforeTheBoardTookItsStop();
     void functionCheckOpensTheFilterChangeWhenDue();
     void missionTimeKeepsRunningThroughAFunctionCheck();
 
@@ -1101,6 +1102,28 @@ void TestCorvanaTransportSteuernProcess::functionCheckEndedByTheKeysBeforeTheXc(
     QCOMPARE(QList<int>({status.Keypad, status.SyTaven, status.HoseSystem, status.Sensors,
                          status.Pneumatic}),
              QList<int>({1, 0, 0, 0, 0}));
+    QVERIFY(!io().hasFailure());
+}
+
+void TestCorvanaTransportSteuernProcess::functionCheckStartedAgainBeforeTheBoardTookItsStop()
+{
+    rig = std::make_unique<ControllerRig>();
+    controller()->stopStartMenuCountDown();
+    controller()->enterFunktionsKontrolle();
+    runXcCheck(480);
+    pressKey(Qt::Key_F2);
+    pressKey(Qt::Key_F2);
+    rig->tick(Process::CURVE_TICKER, 2);
+    QVERIFY(!controller()->isFunktionsKontrolleActive());
+    // Started again with no board cycle in between: the start waits for the stop's
+    // acknowledgement, which the board gives meanwhile.
+    controller()->enterFunktionsKontrolle();
+    QVERIFY(controller()->isFunktionsKontrolleActive());
+    rig->run(50);
+    QCOMPARE(rig->board.commands(),
+             QList<quint8>({Process::CMD_START_FUNCTION_CHECK, Process::CMD_STOP_FUNCTION_CHECK,
+                            Process::CMD_START_FUNCTION_CHECK}));
+    QCOMPARE(io().countLines(QString(), LOG_LEVEL_FATAL), 0);
     QVERIFY(!io().hasFailure());
 }
 

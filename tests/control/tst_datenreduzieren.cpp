@@ -108,6 +108,8 @@ private slots:
     void acknowledgementWithoutCommandIsFatal();
     void secondCommandWaitsForTheFirstAcknowledgement();
     void secondCommandWithoutAcknowledgementIsFatal();
+    void boardAnswersWhileTheSecondCommandWaits_data();
+    void boardAnswersWhileTheSecondCommandWaits();
     void commandWithoutLinkIsFatal();
     void overallVersionFromTheBoardAnswer();
     void overallVersionUnknownWithoutAnswer();
@@ -684,6 +686,47 @@ void TestDatenReduzieren::secondCommandWithoutAcknowledgementIsFatal()
         1);
     QCOMPARE(platform.errorLog.size(), 1);
     QCOMPARE(reduction->getWaitForCmdAcknowledge(), quint8(0x33));
+}
+
+void TestDatenReduzieren::boardAnswersWhileTheSecondCommandWaits_data()
+{
+    QTest::addColumn<int>("answerRound"); // 0 = no answer
+    QTest::addColumn<int>("rounds");
+
+    QTest::newRow("answer in the first round") << 1 << 1;
+    QTest::newRow("answer in the last round")
+        << DatenReduzieren::SEND_WAIT_ROUNDS << DatenReduzieren::SEND_WAIT_ROUNDS;
+    QTest::newRow("no answer") << 0 << DatenReduzieren::SEND_WAIT_ROUNDS;
+}
+
+void TestDatenReduzieren::boardAnswersWhileTheSecondCommandWaits()
+{
+    QFETCH(int, answerRound);
+    QFETCH(int, rounds);
+
+    auto reduction = started();
+    int handled = 0;
+    int sleptMs = 0;
+    // The board only answers while the GUI side waits in its rounds.
+    reduction->setSleepHandler([&](int ms) {
+        ++handled;
+        sleptMs += ms;
+        if (handled == answerRound) {
+            Record r;
+            r.ack = 0x33;
+            put(r);
+        }
+    });
+    reduction->sendCommand(0x33, 0, 0, 0, 0);
+    reduction->sendCommand(0x35, 0, 0, 0, 0);
+
+    QCOMPARE(handled, rounds);
+    QCOMPARE(sleptMs, 10 * rounds);
+    const bool answered = answerRound > 0;
+    QCOMPARE(reduction->getWaitForCmdAcknowledge(), quint8(answered ? 0x35 : 0x33));
+    QCOMPARE(platform.countLines(QStringLiteral("can't send a second command"), LOG_LEVEL_FATAL),
+             answered ? 0 : 1);
+    QCOMPARE(platform.errorLog.size(), answered ? 0 : 1);
 }
 
 void TestDatenReduzieren::commandWithoutLinkIsFatal()

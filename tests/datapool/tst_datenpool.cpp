@@ -328,7 +328,7 @@ void TestDatenPool::couplingRules()
 void TestDatenPool::couplingReadsPendingValues()
 {
     apply({Set::B_MODE, Modus::PCV, Set::PMAX, 40, Set::PINSP, 20, Set::PEEP, 10});
-    QVERIFY(pool()->beginPreview());
+    pool()->beginPreview();
     ep(Set::PINSP)->setPreviewValue(25);
     EntangledList list;
     QCOMPARE(pool()->limitToCoupledParameters(Set::PEEP, 24, &list), 24);
@@ -336,7 +336,7 @@ void TestDatenPool::couplingReadsPendingValues()
     // A pending mode without PINSP frees PEEP from it.
     ep(Set::B_MODE)->setPreviewValue(Modus::CPAPASB);
     QCOMPARE(pool()->limitToCoupledParameters(Set::PEEP, 30, &list), 30);
-    QVERIFY(pool()->endPreview(false));
+    pool()->endPreview(false);
 }
 
 void TestDatenPool::stepOfPeepStopsAtPinspInPcv()
@@ -580,17 +580,17 @@ void TestDatenPool::syncDataNeverTearsARecord()
 
 void TestDatenPool::endPreviewInstallsTheOxygenFlowRule()
 {
-    QVERIFY(pool()->beginPreview());
+    pool()->beginPreview();
     ep(Set::B_MODE)->setPreviewValue(Modus::PREOXYGENATION);
-    QVERIFY(pool()->endPreview(true));
+    pool()->endPreview(true);
     QVERIFY(ep(Set::PRAEOXY)->stepFunction() == StepFunction(stepPraeoxyPreoxygenation));
 
     pool()->setPraeoxyStepFunction(Modus::INHALATION);
     QVERIFY(ep(Set::PRAEOXY)->stepFunction() == StepFunction(stepPraeoxyInhalation));
 
-    QVERIFY(pool()->beginPreview());
+    pool()->beginPreview();
     ep(Set::B_MODE)->setPreviewValue(Modus::IPPV);
-    QVERIFY(pool()->endPreview(true));
+    pool()->endPreview(true);
     QVERIFY(ep(Set::PRAEOXY)->stepFunction() == StepFunction(nullptr));
     QCOMPARE(ep(Set::PRAEOXY)->getStepUpValue(3, false, nullptr), 4);
 }

@@ -218,7 +218,7 @@ void TestEinstellParameterSet::changeIsReEmittedWithinSetValue()
 void TestEinstellParameterSet::translationsReachEveryParameter()
 {
     QVERIFY(repository->setActiveLanguage("EN-GB"));
-    QVERIFY(set->updateTranslations());
+    set->updateTranslations();
     for (const IntegerEinstellParameter *p : set->getEinstellParameter()) {
         QCOMPARE(p->label(), repository->getLabel(p->internalKey()));
         for (const ValueTableEntry &entry : p->getValueTable())

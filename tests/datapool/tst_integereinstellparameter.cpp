@@ -271,9 +271,9 @@ void TestIntegerEinstellParameter::adjustability()
 
     IEP p(PARAMETERS, name);
     QCOMPARE(p.isAdjustable(mode), adjustable);
-    QVERIFY(p.setAdjustable(false));
+    p.setAdjustable(false);
     QVERIFY(!p.isAdjustable(mode));
-    QVERIFY(p.setAdjustable(true));
+    p.setAdjustable(true);
     QCOMPARE(p.isAdjustable(mode), adjustable);
 }
 
@@ -529,20 +529,20 @@ void TestIntegerEinstellParameter::applyPresetValue()
     QCOMPARE(p.rememberedValue(), 100);
 
     QSignalSpy spy(&p, &IEP::parameterChanged);
-    QVERIFY(p.applyPresetValue(IEP::Erw, Modus::IPPV));
+    p.applyPresetValue(IEP::Erw, Modus::IPPV);
     QCOMPARE(p.value(), 550);
     QCOMPARE(p.rememberedValue(), NONE);
     QCOMPARE(spy.size(), 1);
 
     // In an open preview only the pending value takes the preset.
     QVERIFY(p.beginPreview());
-    QVERIFY(p.applyPresetValue(IEP::KlKind, Modus::PCV));
+    p.applyPresetValue(IEP::KlKind, Modus::PCV);
     QCOMPARE(p.previewValue(), 100);
     QCOMPARE(p.value(), 550);
     QVERIFY(p.endPreview(false));
 
     // An empty cell falls back to the default, reported as an error of the caller.
-    QVERIFY(p.applyPresetValue(IEP::Erw, 3));
+    p.applyPresetValue(IEP::Erw, 3);
     QCOMPARE(p.value(), 100);
     QCOMPARE(
         io->countLines(QStringLiteral("\"No preset value for mode=3 patientType=2, iep=2\""), 4),

@@ -165,7 +165,7 @@ private:
     std::unique_ptr<FontCollection> fonts;
     std::unique_ptr<View> view;
     std::unique_ptr<KeyRecorder> recorder;
-    Screenshot *screenshot = nullptr;
+    std::unique_ptr<Screenshot> screenshot;
     ButtonTest *page = nullptr;
     std::unique_ptr<QTemporaryDir> files;
 };
@@ -180,12 +180,12 @@ void TestButtonTest::init()
     device = std::make_unique<TestDevice>();
     fonts = std::make_unique<FontCollection>();
     global::fonts = fonts.get();
-    view = std::make_unique<View>();
+    view = std::make_unique<View>(nullptr, StartOptions());
     device->io.clearRecords();
     // The controller filters the view's keys before the page exists; the page comes first.
     recorder = std::make_unique<KeyRecorder>();
     view->installEventFilter(recorder.get());
-    screenshot = new Screenshot(view.get());
+    screenshot = std::make_unique<Screenshot>(view.get());
     page = new ButtonTest(view.get(), *screenshot);
     files = std::make_unique<QTemporaryDir>();
 }
@@ -195,7 +195,7 @@ void TestButtonTest::cleanup()
     files.reset();
     view.reset();
     page = nullptr;
-    screenshot = nullptr;
+    screenshot.reset();
     recorder.reset();
     global::fonts = nullptr;
     fonts.reset();

@@ -233,7 +233,7 @@ void TestCorvanaTransportSteuernView::init()
     global::fonts = fonts.get();
     // As the skin switches the simulated device on.
     device->datenpool->showStartNotices = false;
-    view = std::make_unique<View>();
+    view = std::make_unique<View>(nullptr, StartOptions());
     device->io.clearRecords();
 }
 
@@ -298,7 +298,7 @@ void TestCorvanaTransportSteuernView::constructionShowsTheStartMenu()
     view.reset();
     device->datenpool->getDatenReduzieren()->stopXC(false);
     device->io.clearRecords();
-    view = std::make_unique<View>();
+    view = std::make_unique<View>(nullptr, StartOptions());
     QCOMPARE(device->io.lines.size(), 0);
     QVERIFY(!device->io.hasFailure());
 }
@@ -1004,7 +1004,7 @@ void TestCorvanaTransportSteuernView::noCo2ModuleHidesTheEtco2Field()
 {
     set(Set::CO2Module, 0);
     view.reset();
-    view = std::make_unique<View>();
+    view = std::make_unique<View>(nullptr, StartOptions());
     for (AtomDisplayUnit *c : field(View::FIELD_ETCO2)->getChildren())
         QVERIFY(c->isHidden());
     QVERIFY(child(field(View::FIELD_MVE), 1)->isVisibleTo(field(View::FIELD_MVE)));

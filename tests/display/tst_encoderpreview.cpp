@@ -110,7 +110,7 @@ void TestEncoderPreview::init()
     device = std::make_unique<TestDevice>();
     fonts = std::make_unique<FontCollection>();
     global::fonts = fonts.get();
-    view = std::make_unique<View>();
+    view = std::make_unique<View>(nullptr, StartOptions());
     preview = std::make_unique<EncoderPreview>(view.get());
     enterMode(Modus::IPPV);
     set(Set::PEEP, 15);
@@ -313,13 +313,13 @@ void TestEncoderPreview::frequencyPopupShowsTheVolumeOnlyWhenVolumeControlled()
     QFETCH(bool, volume);
     // The pending mode decides: a current IPPV with a pending PCV counts as PCV.
     enterMode(Modus::IPPV);
-    QVERIFY(device->datenpool->beginPreview());
+    device->datenpool->beginPreview();
     parameter(Set::B_MODE)->setPreviewValue(mode);
 
     preview->previewValue(Set::FREQ, DOWN, false);
     QVERIFY(popupShown());
     QCOMPARE(popupText().contains(QStringLiteral("l/min")), volume);
-    QVERIFY(device->datenpool->endPreview(false));
+    device->datenpool->endPreview(false);
 }
 
 void TestEncoderPreview::volumePopup()

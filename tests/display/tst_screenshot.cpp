@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -127,6 +128,7 @@ private slots:
     void linkInPlaceOfTheFolderIsRefused();
     void switchOffDuringWrite();
     void switchOffCutsNoSpacePause();
+    void viewGoneBeforeItsOwner();
 
 private:
     int screenshotNo() const { return ep()->value(); }
@@ -189,7 +191,7 @@ void tst_Screenshot::writesPictureAndKeepsNewest()
     ep()->setValue(number);
 
     ScreenStandIn view;
-    auto *shot = new Screenshot(&view);
+    auto shot = std::make_unique<Screenshot>(&view);
     shot->armed = true;
     QVERIFY(shot->trigger());
 
@@ -203,7 +205,7 @@ void tst_Screenshot::writesPictureAndKeepsNewest()
     QCOMPARE(notice->palette().color(QPalette::WindowText), QColor(Qt::blue));
     QCOMPARE(notice->palette().color(QPalette::Window), QColor(Qt::gray));
 
-    QVERIFY(finish(shot));
+    QVERIFY(finish(shot.get()));
     QVERIFY(notice->isHidden());
     QCOMPARE(screenshotNo(), next);
 
@@ -242,7 +244,7 @@ void tst_Screenshot::refusedWhenNotReady()
     QFETCH(bool, withDataPool);
 
     ScreenStandIn view;
-    auto *shot = new Screenshot(&view);
+    auto shot = std::make_unique<Screenshot>(&view);
     shot->armed = armed;
     if (!withDataPool)
         global::datenpool = nullptr;
@@ -262,8 +264,8 @@ void tst_Screenshot::secondTriggerWhileWritingIsRefused()
     io.setWallDateTime(pinnedNow());
     {
         ScreenStandIn view;
+        auto shot = std::make_unique<Screenshot>(&view);
         GateOpener opener {io.gate};
-        auto *shot = new Screenshot(&view);
         shot->armed = true;
         QVERIFY(shot->trigger());
         QVERIFY(io.entered.tryAcquire(1, 20000));
@@ -279,7 +281,7 @@ void tst_Screenshot::secondTriggerWhileWritingIsRefused()
         QVERIFY(shot->trigger());
         QCOMPARE(notice->text(), QStringLiteral("Taking screenshot 1, please wait."));
         io.gate.release();
-        QVERIFY(finish(shot));
+        QVERIFY(finish(shot.get()));
         QVERIFY(notice->isHidden());
     }
     global::ioManager = &device->io;
@@ -291,7 +293,7 @@ void tst_Screenshot::secondTriggerWhileWritingIsRefused()
 void tst_Screenshot::notEnoughSpace()
 {
     ScreenStandIn view;
-    auto *shot = new Screenshot(&view);
+    auto shot = std::make_unique<Screenshot>(&view);
     shot->setNoSpacePause(0);
     shot->armed = true;
     auto *notice = view.findChild<QLabel *>();
@@ -301,7 +303,7 @@ void tst_Screenshot::notEnoughSpace()
     device->io.setFreeSpace(int(Screenshot::MIN_FREE_SPACE));
     QVERIFY(shot->trigger());
     QCOMPARE(notice->text(), QLatin1String(TAKING_41));
-    QVERIFY(finish(shot));
+    QVERIFY(finish(shot.get()));
     QVERIFY(pngFiles(folderPath()).isEmpty());
     QCOMPARE(screenshotNo(), 41);
 
@@ -310,14 +312,14 @@ void tst_Screenshot::notEnoughSpace()
     QVERIFY(shot->trigger());
     QCOMPARE(notice->text(), QLatin1String(NO_SPACE));
     QVERIFY(!notice->isHidden());
-    QVERIFY(finish(shot));
+    QVERIFY(finish(shot.get()));
     QVERIFY(notice->isHidden());
     QVERIFY(pngFiles(folderPath()).isEmpty());
     QCOMPARE(screenshotNo(), 41);
 
     QVERIFY(shot->trigger());
     QCOMPARE(notice->text(), QLatin1String(TAKING_41));
-    QVERIFY(finish(shot));
+    QVERIFY(finish(shot.get()));
     QCOMPARE(pngFiles(folderPath()), QStringList(nameFor(41)));
     QCOMPARE(screenshotNo(), 42);
 }
@@ -329,10 +331,10 @@ void tst_Screenshot::failedSaveStillCountsUp()
     QVERIFY(QDir().mkpath(folderPath() + QLatin1Char('/') + nameFor(5)));
 
     ScreenStandIn view;
-    auto *shot = new Screenshot(&view);
+    auto shot = std::make_unique<Screenshot>(&view);
     shot->armed = true;
     QVERIFY(shot->trigger());
-    QVERIFY(finish(shot));
+    QVERIFY(finish(shot.get()));
 
     QCOMPARE(device->io.countLines(QStringLiteral("!image.save(fname, \"PNG\")"), 3), 1);
     QCOMPARE(screenshotNo(), 6);
@@ -346,10 +348,10 @@ void tst_Screenshot::folderNotUsable()
     QVERIFY(touch(strayPng, pinnedNow()));
 
     ScreenStandIn view;
-    auto *shot = new Screenshot(&view);
+    auto shot = std::make_unique<Screenshot>(&view);
     shot->armed = true;
     QVERIFY(shot->trigger());
-    QVERIFY(finish(shot));
+    QVERIFY(finish(shot.get()));
 
     QCOMPARE(device->io.countLines(QStringLiteral("!d.cd(dname)"), 3), 1);
     QCOMPARE(pngFiles(global::ioManager->getDataPath()), QStringList(QStringLiteral("stray.png")));
@@ -372,10 +374,10 @@ void tst_Screenshot::ownerOnlyWhateverTheUmask()
     }
     const mode_t savedUmask = ::umask(0);
     ScreenStandIn view;
-    auto *shot = new Screenshot(&view);
+    auto shot = std::make_unique<Screenshot>(&view);
     shot->armed = true;
     const bool triggered = shot->trigger();
-    const bool finished = finish(shot);
+    const bool finished = finish(shot.get());
     ::umask(savedUmask);
     QVERIFY(triggered);
     QVERIFY(finished);
@@ -394,10 +396,10 @@ void tst_Screenshot::linkInPlaceOfTheFolderIsRefused()
     QVERIFY(QFile::link(elsewhere.path(), folderPath()));
 
     ScreenStandIn view;
-    auto *shot = new Screenshot(&view);
+    auto shot = std::make_unique<Screenshot>(&view);
     shot->armed = true;
     QVERIFY(shot->trigger());
-    QVERIFY(finish(shot));
+    QVERIFY(finish(shot.get()));
 
     QCOMPARE(device->io.countLines(QStringLiteral("!d.cd(dname)"), 3), 1);
     QVERIFY(QDir(elsewhere.path()).isEmpty());
@@ -410,13 +412,14 @@ void tst_Screenshot::switchOffDuringWrite()
     io.setWallDateTime(pinnedNow());
     {
         auto view = std::make_unique<ScreenStandIn>();
+        auto shot = std::make_unique<Screenshot>(view.get());
         GateOpener opener {io.gate};
-        auto *shot = new Screenshot(view.get());
         shot->armed = true;
         QVERIFY(shot->trigger());
         QVERIFY(io.entered.tryAcquire(1, 20000));
         io.gate.release();
-        // Deleting the view deletes the object while its worker may still write.
+        // The owner deletes the object while its worker may still write; the view goes next.
+        shot.reset();
         view.reset();
     }
     global::ioManager = &device->io;
@@ -429,16 +432,34 @@ void tst_Screenshot::switchOffCutsNoSpacePause()
 {
     device->io.setFreeSpace(0);
     auto view = std::make_unique<ScreenStandIn>();
-    auto *shot = new Screenshot(view.get());
+    auto shot = std::make_unique<Screenshot>(view.get());
     shot->armed = true;
     QVERIFY(shot->trigger());
 
     QElapsedTimer timer;
     timer.start();
+    shot.reset();
     view.reset();
     QVERIFY2(timer.elapsed() < qint64(Screenshot::NO_SPACE_PAUSE_MS) / 2,
              "switching off waited for the whole pause");
     QVERIFY(pngFiles(folderPath()).isEmpty());
+}
+
+void tst_Screenshot::viewGoneBeforeItsOwner()
+{
+    auto view = std::make_unique<ScreenStandIn>();
+    auto shot = std::make_unique<Screenshot>(view.get());
+    const QPointer<Screenshot> watched(shot.get());
+    shot->armed = true;
+    QVERIFY(shot->trigger());
+    QVERIFY(finish(shot.get()));
+
+    // The view only shows the notice: the object stays with the owner that made it.
+    view.reset();
+    QVERIFY(watched);
+    shot.reset();
+    QCOMPARE(pngFiles(folderPath()), QStringList(nameFor(0)));
+    QCOMPARE(screenshotNo(), 1);
 }
 
 CORVANA_TEST_MAIN(tst_Screenshot)

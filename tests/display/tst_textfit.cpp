@@ -103,7 +103,7 @@ void TestTextFit::init()
     fonts = std::make_unique<FontCollection>();
     global::fonts = fonts.get();
     device->datenpool->showStartNotices = false;
-    view = std::make_unique<View>();
+    view = std::make_unique<View>(nullptr, StartOptions());
 }
 
 void TestTextFit::cleanup()

@@ -302,7 +302,7 @@ void TestAdvancedMenu::visibilityFollowsThePendingMode()
     Pair parameters(rig, "BeatmungsParameter", "RightBeatmungsParameter");
     Pair extended(rig, "BeatmungsParameterExt", "RightBeatmungsParameterExt");
     // The mode is a pending change: the menus show the settings of the coming mode.
-    QVERIFY(global::datenpool->beginPreview());
+    global::datenpool->beginPreview();
     rig.setting(Set::B_MODE)->setPreviewValue(mode);
     parameters.open(1);
     extended.open(1);
@@ -321,7 +321,7 @@ void TestAdvancedMenu::visibilityFollowsThePendingMode()
         QVERIFY(line > 0);
         QCOMPARE(extended.hidden(line), pressureControlled);
     }
-    QVERIFY(global::datenpool->endPreview(false));
+    global::datenpool->endPreview(false);
     QVERIFY(!rig.io.hasFailure());
 }
 
@@ -339,7 +339,7 @@ void TestAdvancedMenu::linesShowPendingValues()
     // The left line follows the setting beside it.
     QCOMPARE(parameters.left->getItem(1)->getValue(), 5);
 
-    QVERIFY(global::datenpool->beginPreview());
+    global::datenpool->beginPreview();
     rig.setting(Set::PEEP)->setPreviewValue(7);
     QVERIFY(parameters.right->readEinstellParameter(1, nullptr));
     QVERIFY(!parameters.right->readEinstellParameter(1, nullptr));
@@ -350,7 +350,7 @@ void TestAdvancedMenu::linesShowPendingValues()
     parameters.right->readEinstellParameter(3, &list);
     QCOMPARE(list, EntangledList({Set::PEEP}));
     QVERIFY(!parameters.right->readEinstellParameter(0, nullptr));
-    QVERIFY(global::datenpool->endPreview(false));
+    global::datenpool->endPreview(false);
 
     // The trigger switched off shows its "off" text.
     rig.setSetting(Set::TRIGGER_ON_OFF, 0);

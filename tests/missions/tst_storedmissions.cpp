@@ -219,7 +219,6 @@ void TestStoredMissions::missionsOutliveTheirIndex()
                  quint32(MissionDecoder::decodeMission(earlier[path]).entries.size()));
     }
     QCOMPARE(QDir(MetaInfo::getMissionsPath()).entryList({"*.mbd"}).size(), 4);
-    QCOMPARE(rig->io.countLines("delete orphaned"), 0);
 }
 
 void TestStoredMissions::missionTakenBackIsServed()

@@ -4,7 +4,8 @@
 // menu and value keys, the language menu), language changes, the standby and emergency
 // standby commands and their recovery, the tickers' expiries and the passing of time. With a
 // fixed seed the walk is the same every run; it fails at the first failed assertion (a
-// level-4 line) or raised failure flag, naming the step and the actions before it.
+// level-4 line) or raised failure flag, naming the seed, the step and the actions before it.
+// CORVANA_WALK_SEED sets another seed, CORVANA_WALK_STEPS the number of steps.
 #include "app/globals.h"
 #include "control/corvanatransportsteuernprocess.h"
 #include "datapool/datenpool.h"
@@ -27,8 +28,8 @@ namespace {
 
 using Process = CorvanaTransportSteuernProcess;
 
-constexpr unsigned SEED = 20261218;
-constexpr int STEPS = 4000;
+constexpr int DEFAULT_SEED = 20261218;
+constexpr int DEFAULT_STEPS = 4000;
 // Actions kept for the failure message.
 constexpr int HISTORY = 30;
 
@@ -51,6 +52,14 @@ const int OTHER_TICKERS[] = {
     Process::ALARM_SOUND_TICKER,   Process::ALARM_MUTE_TICKER, Process::MODUS_ANZEIGE_TICKER,
     Process::SAUERSTOFF100_TICKER, Process::MENU_TICKER,       Process::NOTFALLTASTEN_TICKER,
 };
+
+// A positive number from the environment, else the fallback.
+int environmentNumber(const char *name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
 
 } // namespace
 
@@ -80,7 +89,7 @@ private:
     void note(const QString &action);
 
     std::unique_ptr<ControllerRig> rig;
-    std::mt19937 random {SEED};
+    std::mt19937 random;
     QStringList history;
     int checkedLines = 0;
     // The platform's commands come in their order: a standby is followed by a recovery.
@@ -222,6 +231,10 @@ QString TestRandomKeyWalk::failure()
 
 void TestRandomKeyWalk::walkLeavesNoFailure()
 {
+    const int seed = environmentNumber("CORVANA_WALK_SEED", DEFAULT_SEED);
+    const int steps = environmentNumber("CORVANA_WALK_STEPS", DEFAULT_STEPS);
+    random.seed(std::mt19937::result_type(seed));
+    qInfo("seed %d (CORVANA_WALK_SEED), %d steps (CORVANA_WALK_STEPS)", seed, steps);
     rig = std::make_unique<ControllerRig>(ControllerRig::Board::Simulated);
     int totalWeight = 0;
     for (const WeightedKey &k : DEVICE_KEYS)
@@ -233,7 +246,7 @@ void TestRandomKeyWalk::walkLeavesNoFailure()
     int functionCheck = 0;
     int menuOpen = 0;
     int emergencyWindow = 0;
-    for (int step = 0; step < STEPS; ++step) {
+    for (int step = 0; step < steps; ++step) {
         const int action = draw(100);
         if (action < 80) {
             int pick = draw(totalWeight);
@@ -275,19 +288,20 @@ void TestRandomKeyWalk::walkLeavesNoFailure()
 
         const QString failed = failure();
         QVERIFY2(failed.isEmpty(),
-                 qPrintable(QStringLiteral("step %1: %2\nafter: %3")
+                 qPrintable(QStringLiteral("seed %1 step %2: %3\nafter: %4")
+                                .arg(seed)
                                 .arg(step)
                                 .arg(failed, history.join(QStringLiteral(", ")))));
     }
     QVERIFY(!controller()->isFailed());
     // The walk went through the device's states.
-    QVERIFY(keys > 3000);
-    QVERIFY(commands > 50);
-    QVERIFY(languageChanges > 50);
-    QVERIFY(ventilating > STEPS / 4);
-    QVERIFY(inStartMenu > STEPS / 10);
+    QVERIFY(keys > steps * 3 / 4);
+    QVERIFY(commands > steps / 80);
+    QVERIFY(languageChanges > steps / 80);
+    QVERIFY(ventilating > steps / 4);
+    QVERIFY(inStartMenu > steps / 10);
     QVERIFY(functionCheck > 0);
-    QVERIFY(menuOpen > STEPS / 10);
+    QVERIFY(menuOpen > steps / 10);
     QVERIFY(emergencyWindow > 0);
 }
 

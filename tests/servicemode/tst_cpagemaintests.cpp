@@ -141,7 +141,7 @@ void TestPageMainTests::testPagesOpenInEditModeAndReturn()
 {
     QFETCH(int, row);
     QFETCH(int, page);
-    CServiceMode shell(nullptr);
+    CServiceMode shell(nullptr, StartOptions());
     shell.operatorUnlocked = true;
     shell.serviceUnlocked = true;
     click(&shell, Qt::Key_Up);

@@ -34,7 +34,7 @@ QString confPath()
 struct Screen
 {
     Screen()
-        : shell(nullptr)
+        : shell(nullptr, StartOptions())
         , page(dynamic_cast<CPagePassword *>(shell.page(CServiceMode::PAGE_PASSWORD)))
     {
     }

@@ -474,7 +474,7 @@ void TestPresetEditPage::presetsAreStoredAndSurviveARestart()
 
     const int peep = factory(Set::PEEP, PCV, 2) + 2;
     {
-        CServiceMode shell(nullptr);
+        CServiceMode shell(nullptr, StartOptions());
         shell.operatorUnlocked = true;
         click(&shell, Qt::Key_Down);
         click(&shell, Qt::Key_Return);

@@ -154,7 +154,7 @@ void TestPageTestsBuzzer::leavingStopsEverySound()
 // second later switches it off.
 void TestPageTestsBuzzer::buzzerSoundsForASecond()
 {
-    CServiceMode shell(nullptr);
+    CServiceMode shell(nullptr, StartOptions());
     shell.operatorUnlocked = true;
     shell.serviceUnlocked = true;
     click(&shell, Qt::Key_Up);

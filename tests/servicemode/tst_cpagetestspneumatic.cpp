@@ -194,7 +194,7 @@ void TestPageTestsPneumatic::enterStopsTheSelfTest()
 {
     board = std::make_unique<XcResponder>();
     board->serveServiceMode(device->io);
-    CServiceMode shell(nullptr);
+    CServiceMode shell(nullptr, StartOptions());
     QVERIFY(board->cycle());
     shell.operatorUnlocked = true;
     shell.serviceUnlocked = true;

@@ -243,7 +243,7 @@ void TestVentilationModesPage::backLeavesEditMode()
 
 void TestVentilationModesPage::enablingApcvInTheShellOpensItsPresets()
 {
-    CServiceMode shell(nullptr);
+    CServiceMode shell(nullptr, StartOptions());
     shell.operatorUnlocked = true;
     click(&shell, Qt::Key_Down);
     QCOMPARE(shell.getCurrentPage(), 1);

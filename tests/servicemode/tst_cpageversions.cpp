@@ -212,7 +212,7 @@ void TestPageVersions::operatingHours()
 
 void TestPageVersions::enterDoesNotEditInTheMenu()
 {
-    CServiceMode shell(nullptr);
+    CServiceMode shell(nullptr, StartOptions());
     shell.operatorUnlocked = true;
     shell.serviceUnlocked = true;
     for (int page : {9, 8, 7, 6}) {

@@ -175,7 +175,7 @@ void TestServiceMode::construction()
 {
     TestBluetoothAdapter bluetooth;
     device->io.btAdapter = &bluetooth;
-    CServiceMode shell(nullptr);
+    CServiceMode shell(nullptr, StartOptions());
 
     QCOMPARE(CServiceMode::instance, &shell);
     QVERIFY(shell.windowFlags() & Qt::FramelessWindowHint);
@@ -215,7 +215,7 @@ void TestServiceMode::construction()
 
 void TestServiceMode::everyPageHasItsTitle()
 {
-    CServiceMode shell(nullptr);
+    CServiceMode shell(nullptr, StartOptions());
     // The pages show their titles when they become current.
     const std::pair<int, const char *> builtPages[] = {
         {0, "Password Page"}, {2, "File Import/Export"},  {3, "Software Update"},
@@ -394,7 +394,7 @@ void TestServiceMode::subPageBackOpensItsParentInEditMode()
 
 void TestServiceMode::titleFollowsTheUnlockOnKeyRelease()
 {
-    CServiceMode shell(nullptr);
+    CServiceMode shell(nullptr, StartOptions());
     QCOMPARE(title(shell), QStringLiteral("OPERATOR MENU"));
     CServiceMode::instance->operatorUnlocked = true;
     CServiceMode::instance->serviceUnlocked = true;
@@ -448,7 +448,7 @@ void TestServiceMode::finalTestTrigger()
     if (file)
         QVERIFY(TestFiles::writeFile(triggerFile(), QByteArray()));
     device->io.setMountUsbResult(mounts);
-    CServiceMode shell(nullptr);
+    CServiceMode shell(nullptr, StartOptions());
     QTimer *poll = timerNamed(&shell, "checkFinalTimer");
     QVERIFY(poll);
     // The poll runs every second.
@@ -475,7 +475,7 @@ void TestServiceMode::finalTestTrigger()
 
 void TestServiceMode::triggerIsNotLookedForOnceAnotherPageWasShown()
 {
-    CServiceMode shell(nullptr);
+    CServiceMode shell(nullptr, StartOptions());
     QTimer *poll = timerNamed(&shell, "checkFinalTimer");
     QVERIFY(poll);
     shell.operatorUnlocked = true;
@@ -524,7 +524,7 @@ void TestServiceMode::backspaceWhenUnlockedSavesAndExits()
 
 void TestServiceMode::backspaceWhileLockedDoesNothing()
 {
-    CServiceMode shell(nullptr);
+    CServiceMode shell(nullptr, StartOptions());
     click(&shell, Qt::Key_Return);
     QEventLoop loop;
     QTimer::singleShot(0, &shell, [&shell] { click(&shell, Qt::Key_Backspace); });
@@ -563,7 +563,7 @@ void TestServiceMode::platformCommand()
 
     TestBluetoothAdapter bluetooth;
     device->io.btAdapter = &bluetooth;
-    CServiceMode shell(nullptr);
+    CServiceMode shell(nullptr, StartOptions());
     device->io.emitCommand(IoManager::Command(command));
 
     QCOMPARE(device->io.countLines(QLatin1Char('"') + line + QLatin1Char('"'), 1), 1);
@@ -578,7 +578,7 @@ void TestServiceMode::platformCommand()
 
 void TestServiceMode::commandWaitsForTheRunningOperation()
 {
-    CServiceMode shell(nullptr);
+    CServiceMode shell(nullptr, StartOptions());
     QTimer *poll = timerNamed(&shell, "shutdownPollTimer");
     QVERIFY(poll);
     CXCUtils::busyFlag = 1;
@@ -604,7 +604,7 @@ void TestServiceMode::commandWaitsForTheRunningOperation()
 
 void TestServiceMode::commandWaitIsBudgeted()
 {
-    CServiceMode shell(nullptr);
+    CServiceMode shell(nullptr, StartOptions());
     QTimer *poll = timerNamed(&shell, "shutdownPollTimer");
     QVERIFY(poll);
     // An operation that never stops.
@@ -630,7 +630,7 @@ void TestServiceMode::commandWaitIsBudgeted()
 
 void TestServiceMode::destructorStopsTheSensorsAndSaves()
 {
-    auto shell = std::make_unique<CServiceMode>(nullptr);
+    auto shell = std::make_unique<CServiceMode>(nullptr, StartOptions());
     QVERIFY(device->io.getSensors());
     QVERIFY(!storeSaved());
     shell.reset();
@@ -648,7 +648,7 @@ void TestServiceMode::screenshotKeys()
 {
     QDir folder(device->io.getDataPath() + QStringLiteral("/screenshots"));
     folder.removeRecursively();
-    auto shell = std::make_unique<CServiceMode>(nullptr);
+    auto shell = std::make_unique<CServiceMode>(nullptr, StartOptions());
     shell->resize(800, 480);
     click(shell.get(), Qt::Key_F2);
     QVERIFY(device->io.muteLed.isEmpty());

@@ -744,7 +744,7 @@ void TestXcUtils::selfTestStops()
 
 void TestXcUtils::platformCommandCancelsTheSelfTest()
 {
-    CServiceMode shell(nullptr);
+    CServiceMode shell(nullptr, StartOptions());
     QCOMPARE(device->io.createdSensorStates, QList<int> {8});
     QVERIFY(board->cycle());
     board->queueServiceReport(SensorService::SELF_TEST, -5);

@@ -134,7 +134,7 @@ QWidget *TestPopupMenu::widget(const QString &mode)
     }
     plainDevice = std::make_unique<TestDevice>();
     if (mode == QLatin1String("service")) {
-        serviceMode = std::make_unique<CServiceMode>(skin.get());
+        serviceMode = std::make_unique<CServiceMode>(skin.get(), StartOptions());
         return serviceMode.get();
     }
     return skin.get();

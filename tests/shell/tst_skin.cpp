@@ -234,7 +234,7 @@ void TestSkin::areasOfTheCompiledInSkin()
     QFETCH(int, cursor);
     QFETCH(QRect, rect);
 
-    Skin skin(SKIN_FILE);
+    Skin skin(SKIN_FILE, StartOptions());
     QCOMPARE(int(skin.skinAreas().size()), 24);
     const SkinArea &area = *skin.skinAreas().at(index);
     QCOMPARE(area.name, name);
@@ -246,7 +246,7 @@ void TestSkin::areasOfTheCompiledInSkin()
 
 void TestSkin::windowAndPictures()
 {
-    Skin skin(SKIN_FILE);
+    Skin skin(SKIN_FILE, StartOptions());
     QVERIFY(skin.isWindow());
     QCOMPARE(skin.windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
     QCOMPARE(skin.windowTitle(), QStringLiteral("Corvana Transport"));
@@ -282,7 +282,7 @@ void TestSkin::windowAndPictures()
 
 void TestSkin::deviceWidgetSitsInTheScreenRectangle()
 {
-    Skin skin(SKIN_FILE);
+    Skin skin(SKIN_FILE, StartOptions());
     skin.show();
     QWidget *device = skin.deviceWidget();
     QVERIFY(device);
@@ -298,14 +298,14 @@ void TestSkin::deviceWidgetSitsInTheScreenRectangle()
 void TestSkin::addsTheDeviceFont()
 {
     QVERIFY(!QFontDatabase::families().contains(QStringLiteral("Kavix Sans")));
-    Skin skin(SKIN_FILE);
+    Skin skin(SKIN_FILE, StartOptions());
     QVERIFY(QFontDatabase::families().contains(QStringLiteral("Kavix Sans")));
 }
 
 void TestSkin::platformLivesWithTheSkin()
 {
     {
-        Skin skin(SKIN_FILE);
+        Skin skin(SKIN_FILE, StartOptions());
         QVERIFY(qobject_cast<SimIoManager *>(global::ioManager));
     }
     QVERIFY(!global::ioManager);
@@ -341,7 +341,7 @@ void TestSkin::clickPostsPressAndRelease()
     QFETCH(QPoint, position);
     QFETCH(int, key);
 
-    Skin skin(SKIN_FILE);
+    Skin skin(SKIN_FILE, StartOptions());
     KeyRecorder recorder(skin.deviceWidget());
 
     press(skin, position);
@@ -365,7 +365,7 @@ void TestSkin::clickPostsPressAndRelease()
 
 void TestSkin::shortPowerPressKeepsTheDeviceOn()
 {
-    Skin skin(SKIN_FILE);
+    Skin skin(SKIN_FILE, StartOptions());
     QWidget *device = skin.deviceWidget();
     KeyRecorder recorder(device);
     auto *timer = skin.findChild<QTimer *>(QStringLiteral("shutdownTimer"));
@@ -389,7 +389,7 @@ void TestSkin::shortPowerPressKeepsTheDeviceOn()
 
 void TestSkin::holdingPowerSwitchesOffAndAPressSwitchesOn()
 {
-    Skin skin(SKIN_FILE);
+    Skin skin(SKIN_FILE, StartOptions());
     QPointer<QWidget> first = skin.deviceWidget();
     QVERIFY(first);
     auto *timer = skin.findChild<QTimer *>(QStringLiteral("shutdownTimer"));
@@ -432,7 +432,7 @@ void TestSkin::holdingPowerSwitchesOffAndAPressSwitchesOn()
 void TestSkin::closeAreaReleaseEndsTheProgramWithZero()
 {
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    Skin skin(SKIN_FILE);
+    Skin skin(SKIN_FILE, StartOptions());
     skin.show();
     QVERIFY(skin.deviceWidget());
 
@@ -461,7 +461,7 @@ void TestSkin::terminationSignalEndsTheProgramWithZero()
 {
     QFETCH(int, signalNumber);
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    Skin skin(SKIN_FILE);
+    Skin skin(SKIN_FILE, StartOptions());
     skin.show();
     QVERIFY(skin.deviceWidget());
     const QString stored = global::ioManager->getDataPath() + QStringLiteral("/Datenpool.dat");
@@ -504,7 +504,7 @@ void TestSkin::terminationSignalDuringSwitchOnEndsAtOnce()
 
 void TestSkin::powerClickDuringSwitchOnIsQueued()
 {
-    Skin skin(SKIN_FILE);
+    Skin skin(SKIN_FILE, StartOptions());
     skin.powerOn(false);
     QVERIFY(!skin.deviceWidget());
 
@@ -527,7 +527,7 @@ void TestSkin::powerClickDuringSwitchOnIsQueued()
 
 void TestSkin::switchOffDuringSwitchOnRunsAfterIt()
 {
-    Skin skin(SKIN_FILE);
+    Skin skin(SKIN_FILE, StartOptions());
     skin.powerOn(false);
 
     QWidget *seenDevice = reinterpret_cast<QWidget *>(1);
@@ -548,7 +548,7 @@ void TestSkin::switchOffDuringSwitchOnRunsAfterIt()
 void TestSkin::closeDuringSwitchOnWaitsForIt()
 {
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    Skin skin(SKIN_FILE);
+    Skin skin(SKIN_FILE, StartOptions());
     skin.show();
     skin.powerOn(false);
 
@@ -567,7 +567,7 @@ void TestSkin::closeDuringSwitchOnWaitsForIt()
 
 void TestSkin::rightClickPostsNoKey()
 {
-    Skin skin(SKIN_FILE);
+    Skin skin(SKIN_FILE, StartOptions());
     KeyRecorder recorder(skin.deviceWidget());
     press(skin, QPoint(900, 190), Qt::RightButton);
     release(skin, QPoint(900, 190), Qt::RightButton);
@@ -578,7 +578,7 @@ void TestSkin::rightClickPostsNoKey()
 
 void TestSkin::rightClickOpensTheDeveloperMenu()
 {
-    Skin skin(SKIN_FILE);
+    Skin skin(SKIN_FILE, StartOptions());
     QMenu *menu = skin.developerMenu().getMenu();
     QVERIFY(!menu->isVisible());
     press(skin, QPoint(500, 300), Qt::RightButton);
@@ -590,7 +590,7 @@ void TestSkin::rightClickOpensTheDeveloperMenu()
 
 void TestSkin::developerMenuFollowsTheDeviceWidget()
 {
-    Skin skin(SKIN_FILE);
+    Skin skin(SKIN_FILE, StartOptions());
     PopupMenu &popup = skin.developerMenu();
     QCOMPARE(popup.getView(), skin.deviceWidget());
     QVERIFY(qobject_cast<CorvanaTransportSteuernView *>(popup.getView()));
@@ -610,7 +610,7 @@ void TestSkin::developerMenuFollowsTheDeviceWidget()
 
 void TestSkin::dragOutsideTheAreasMovesTheWindow()
 {
-    Skin skin(SKIN_FILE);
+    Skin skin(SKIN_FILE, StartOptions());
     skin.move(100, 50);
     skin.show();
     QTRY_COMPARE(skin.pos(), QPoint(100, 50));
@@ -626,7 +626,7 @@ void TestSkin::dragOutsideTheAreasMovesTheWindow()
 
 void TestSkin::pressOnAnAreaNeverDrags()
 {
-    Skin skin(SKIN_FILE);
+    Skin skin(SKIN_FILE, StartOptions());
     skin.move(100, 50);
     skin.show();
     QTRY_COMPARE(skin.pos(), QPoint(100, 50));
@@ -658,7 +658,7 @@ void TestSkin::hoverCursor()
     QFETCH(QList<QPoint>, path);
     QFETCH(int, cursor);
 
-    Skin skin(SKIN_FILE);
+    Skin skin(SKIN_FILE, StartOptions());
     for (const QPoint &point : path)
         sendMouse(skin, QEvent::MouseMove, point, Qt::NoButton, Qt::NoButton);
     QCOMPARE(int(skin.cursor().shape()), cursor);
@@ -666,7 +666,7 @@ void TestSkin::hoverCursor()
 
 void TestSkin::pressedAreaDrawnFromTheDownPicture()
 {
-    Skin skin(SKIN_FILE);
+    Skin skin(SKIN_FILE, StartOptions());
     const QImage up = QImage(QStringLiteral(":/Resources/corvana_up.png"))
                           .convertToFormat(QImage::Format_RGB32);
     const QImage down = QImage(QStringLiteral(":/Resources/corvana_down.png"))
@@ -687,7 +687,7 @@ void TestSkin::pressedAreaDrawnFromTheDownPicture()
 
 void TestSkin::ledFollowsTheMuteLed()
 {
-    Skin skin(SKIN_FILE);
+    Skin skin(SKIN_FILE, StartOptions());
     QVERIFY(global::ioManager);
     QImage image = skin.grab().toImage();
     QCOMPARE(QColor(image.pixel(1012, 220)), QColor(Qt::white));
@@ -706,7 +706,7 @@ void TestSkin::ledFollowsTheMuteLed()
 
 void TestSkin::ledDarkWhileOffAndAtTheNextStart()
 {
-    Skin skin(SKIN_FILE);
+    Skin skin(SKIN_FILE, StartOptions());
     auto *box = skin.findChild<QCheckBox *>();
     QVERIFY(box);
     const auto ledColour = [&skin] { return QColor(skin.grab().toImage().pixel(1012, 220)); };
@@ -728,7 +728,7 @@ void TestSkin::ledDarkWhileOffAndAtTheNextStart()
 
 void TestSkin::modifierKeysAreNoDeviceKeys()
 {
-    Skin skin(SKIN_FILE);
+    Skin skin(SKIN_FILE, StartOptions());
     QWidget *device = skin.deviceWidget();
     KeyRecorder recorder(device);
     for (Qt::Key modifier : {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_AltGr,
@@ -757,7 +757,7 @@ void TestSkin::modifierKeysAreNoDeviceKeys()
 
 void TestSkin::shiftedEmergencyKeyTwiceStartsAnAdult()
 {
-    Skin skin(SKIN_FILE);
+    Skin skin(SKIN_FILE, StartOptions());
     auto *view = qobject_cast<CorvanaTransportSteuernView *>(skin.deviceWidget());
     QVERIFY(view);
     CorvanaTransportSteuernProcess *controller = view->getController();
@@ -781,7 +781,7 @@ void TestSkin::shiftedEmergencyKeyTwiceStartsAnAdult()
 void TestSkin::ledRectangleComesFromTheSkinFile()
 {
     {
-        Skin skin(SKIN_FILE);
+        Skin skin(SKIN_FILE, StartOptions());
         QCOMPARE(skin.muteLedRect(), QRectF(1005, 213, 15, 15));
     }
 
@@ -796,7 +796,7 @@ void TestSkin::ledRectangleComesFromTheSkinFile()
     QVERIFY(!file.isEmpty());
     {
         // The last one wins, and the LED is drawn there.
-        Skin skin(file);
+        Skin skin(file, StartOptions());
         QCOMPARE(skin.muteLedRect(), QRectF(900, 100, 20, 10));
         global::ioManager->setMuteLed(true);
         const QImage image = skin.grab().toImage();
@@ -810,7 +810,7 @@ void TestSkin::ledRectangleComesFromTheSkinFile()
   <images up="corvana_up.png" down="corvana_down.png" viewX="73" viewY="68" viewW="800" viewH="479"/>
 </skin>
 )");
-    Skin skin(file);
+    Skin skin(file, StartOptions());
     QVERIFY(skin.muteLedRect().isEmpty());
     global::ioManager->setMuteLed(true);
     const QImage image = skin.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -821,7 +821,7 @@ void TestSkin::ledRectangleComesFromTheSkinFile()
 
 void TestSkin::operatorMenuBox()
 {
-    Skin skin(SKIN_FILE);
+    Skin skin(SKIN_FILE, StartOptions());
     auto *box = skin.findChild<QCheckBox *>();
     QVERIFY(box);
     QCOMPARE(box->text(), QStringLiteral("Operator-Menu"));
@@ -838,7 +838,7 @@ void TestSkin::operatorMenuBox()
 
 void TestSkin::operatorMenuSwitchesTheRunningDevice()
 {
-    Skin skin(SKIN_FILE);
+    Skin skin(SKIN_FILE, StartOptions());
     auto *box = skin.findChild<QCheckBox *>();
     QVERIFY(box);
     QPointer<QWidget> normal = skin.deviceWidget();
@@ -910,7 +910,7 @@ void TestSkin::startOptionsReachTheDeviceAndTheDeveloperMenu()
 
 void TestSkin::operatorMenuWithDeviceOffOnlySetsTheFlag()
 {
-    Skin skin(SKIN_FILE);
+    Skin skin(SKIN_FILE, StartOptions());
     skin.powerOn(false);
     auto *box = skin.findChild<QCheckBox *>();
     QVERIFY(box);
@@ -945,7 +945,7 @@ void TestSkin::skinFileParsing()
 )");
     QVERIFY(!file.isEmpty());
 
-    Skin skin(file);
+    Skin skin(file, StartOptions());
     const auto &areas = skin.skinAreas();
     QCOMPARE(int(areas.size()), 4);
     QCOMPARE(skin.screenRect(), QRect(10, 20, 300, 0));
@@ -995,7 +995,7 @@ void TestSkin::invalidKeys()
     QByteArray errors;
     {
         StderrCapture capture;
-        Skin skin(file);
+        Skin skin(file, StartOptions());
         errors = capture.text();
         QCOMPARE(int(skin.skinAreas().size()), 1);
         QCOMPARE(skin.skinAreas().at(0)->keyCode, 0);
@@ -1032,7 +1032,7 @@ void TestSkin::unreadableSkinFileStillStartsTheDevice()
     QTemporaryDir dir;
     const QString file = writeFixture(dir, xml);
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(message));
-    Skin skin(file);
+    Skin skin(file, StartOptions());
     QVERIFY(skin.skinAreas().empty());
     QVERIFY(!skin.powerButtonArea());
     QVERIFY(skin.deviceWidget());
@@ -1043,7 +1043,7 @@ void TestSkin::missingSkinFileExitsWithStatus1()
     const QByteArray childVariable = "CORVANA_TEST_MISSING_SKIN";
     if (qEnvironmentVariableIsSet(childVariable.constData())) {
         // The child: constructing the skin must end this program.
-        Skin skin(qEnvironmentVariable(childVariable.constData()));
+        Skin skin(qEnvironmentVariable(childVariable.constData()), StartOptions());
         QFAIL("the skin was built without its file");
     }
 
@@ -1111,7 +1111,7 @@ void TestSkin::languageWithSamePrefix()
 
 void TestSkin::switchOnSetsTheDataPoolFlags()
 {
-    Skin skin(SKIN_FILE);
+    Skin skin(SKIN_FILE, StartOptions());
     DatenPool *pool = global::datenpool;
     QVERIFY(pool);
     QVERIFY(pool->saveXmlToo);

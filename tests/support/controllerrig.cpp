@@ -45,6 +45,10 @@ ControllerRig::ControllerRig(Board board, bool powerOnRequested, BluetoothAdapte
             return values;
         });
     }
+    pool->getDatenReduzieren()->setSleepHandler([this](int ms) {
+        for (int t = 0; t < ms; t += CYCLE_MS)
+            boardCycle();
+    });
     device.io.setPowerOnRequested(powerOnRequested);
     device.io.btAdapter = bluetooth;
     if (beforeView)
@@ -56,8 +60,10 @@ ControllerRig::~ControllerRig()
 {
     view.reset();
     device.io.btAdapter = nullptr;
-    if (device.datenpool)
+    if (device.datenpool) {
+        device.datenpool->getDatenReduzieren()->setSleepHandler({});
         device.datenpool->getDatenReduzieren()->stopXC(false);
+    }
     if (global::simulation == &model)
         global::simulation = nullptr;
     if (global::fonts == &fonts)
@@ -93,13 +99,8 @@ void ControllerRig::run(int ms)
 {
     using Process = CorvanaTransportSteuernProcess;
     for (int t = 0; t < ms; t += CYCLE_MS) {
-        if (boardKind == Board::Scripted)
-            board.cycle();
-        else if (SensorSimulation *sim = simulation())
-            sim->step();
         const qint64 before = elapsedMs;
-        elapsedMs += CYCLE_MS;
-        device.io.advanceMs(CYCLE_MS);
+        boardCycle();
         if (!view)
             continue;
         Process *c = controller();
@@ -111,6 +112,16 @@ void ControllerRig::run(int ms)
             && c->getTicker(Process::ALARM_MANAGER_TICKER)->isActive())
             c->timer(Process::ALARM_MANAGER_TICKER);
     }
+}
+
+void ControllerRig::boardCycle()
+{
+    if (boardKind == Board::Scripted)
+        board.cycle();
+    else if (SensorSimulation *sim = simulation())
+        sim->step();
+    elapsedMs += CYCLE_MS;
+    device.io.advanceMs(CYCLE_MS);
 }
 
 void ControllerRig::tick(int id, int count)

@@ -19,8 +19,10 @@ class SensorSimulation;
 // scripted board (the link then treats it like the simulated one: no version request) or the sensor
 // simulation over the breath model. Time is the test platform's clock: run() moves it in
 // 10-ms board cycles and gives the controller its curve tick every 25 ms and its alarm tick
-// every 100 ms while those tickers run, as the event loop would. The missions folder starts
-// empty. The compiled-in font must have been added before.
+// every 100 ms while those tickers run, as the event loop would. While the link waits for a
+// command's acknowledgement, the board runs its cycles and the clock moves on, without ticks,
+// as a board on a thread of its own answers while the GUI thread waits. The missions folder
+// starts empty. The compiled-in font must have been added before.
 class ControllerRig
 {
 public:
@@ -63,6 +65,9 @@ public:
     std::unique_ptr<CorvanaTransportSteuernView> view;
 
 private:
+    // One 10-ms board cycle with the platform clock moved on.
+    void boardCycle();
+
     Board boardKind;
     qint64 elapsedMs = 0;
 };
