@@ -490,7 +490,7 @@ void TestSkin::terminationSignalDuringSwitchOnEndsAtOnce()
     QFile::remove(stored);
     // Raised in global_alloc's first event pass, taken in one of the next.
     QTimer::singleShot(0, [] { std::raise(SIGTERM); });
-    Skin skin(SKIN_FILE);
+    Skin skin(SKIN_FILE, StartOptions());
 
     // Switched on, off again and closed before any event loop ran: the program ends without
     // one, since a loop started now would wait for nothing.
