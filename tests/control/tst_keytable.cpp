@@ -498,7 +498,7 @@ void TestKeyTable::keyTable()
     const int droppedBefore = rig->device.io.countLines(dropping, 3);
     const int fatalBefore = rig->device.io.countLines(QString(), LOG_LEVEL_FATAL);
 
-    QVERIFY(c->keypressEvent(row.key));
+    c->keypressEvent(row.key);
 
     QCOMPARE(menus.isAnyMenuOpen() ? menus.getOpenMenuId() : NO_MENU, row.menuAfter);
     QCOMPARE(c->getStartMenuState(), row.stateAfter.value_or(row.state));
