@@ -186,9 +186,11 @@ void IoManager::fatal(int errorNumber)
     inFatal = false;
 }
 
-bool IoManager::mountUsb(bool)
+bool IoManager::mountUsb(bool mount)
 {
-    return true;
+    // No stick without a folder that can be used for it: a path built on an empty one would
+    // name the root of the file system.
+    return !mount || !getUsbPath().isEmpty();
 }
 
 int IoManager::openFd(const char *, int)

@@ -103,9 +103,11 @@ QString AccessSettings::alarmOptionsPassword()
 
 QString AccessSettings::filePath()
 {
-    if (!global::ioManager)
+    const QString data = global::ioManager ? global::ioManager->getDataPath() : QString();
+    // Without a data directory there is no file: never one at the root of the file system.
+    if (data.isEmpty())
         return QString();
-    return global::ioManager->getDataPath() + QLatin1Char('/') + QLatin1String(FILE_NAME);
+    return data + QLatin1Char('/') + QLatin1String(FILE_NAME);
 }
 
 QString AccessSettings::value(const char *key, const char *defaultValue)

@@ -1,10 +1,14 @@
 #include "platform/iomanager.h"
 #include "platform/kaviqprocess.h"
+#include "support/testfiles.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QtEndian>
 #include <memory>
 #include <thread>
@@ -31,6 +35,8 @@ private slots:
     void setDateTimeLeavesHostClock();
     void createProcessWithParent();
     void pathsAreThePrivateDirectories();
+    void stickWithoutAUsableFolderIsNotMounted_data();
+    void stickWithoutAUsableFolderIsNotMounted();
     void deviceFilesAreWhereTheyAreNamed();
 };
 
@@ -267,6 +273,40 @@ void TestPlatformLayer::pathsAreThePrivateDirectories()
     QCOMPARE(io.getDataPath(), qEnvironmentVariable("CORVANA_DATA_DIR"));
     QCOMPARE(io.getUsbPath(), qEnvironmentVariable("CORVANA_USB_DIR"));
     QVERIFY(QFileInfo(io.getUsbPath()).isDir());
+}
+
+void TestPlatformLayer::stickWithoutAUsableFolderIsNotMounted_data()
+{
+    QTest::addColumn<QString>("inPlace");
+    QTest::addColumn<bool>("mounted");
+    QTest::newRow("folder") << "folder" << true;
+    QTest::newRow("regular file") << "file" << false;
+    QTest::newRow("link leading nowhere") << "dangling link" << false;
+}
+
+void TestPlatformLayer::stickWithoutAUsableFolderIsNotMounted()
+{
+    QFETCH(QString, inPlace);
+    QFETCH(bool, mounted);
+    const QByteArray named = qgetenv("CORVANA_USB_DIR");
+    const QString stick = qEnvironmentVariable("CORVANA_DATA_DIR") + QStringLiteral("/stick");
+    // Also when a check fails: the next row must not find this one's stick.
+    const auto restore = qScopeGuard([&] {
+        qputenv("CORVANA_USB_DIR", named);
+        QFile::remove(stick);
+        QDir(stick).removeRecursively();
+    });
+    if (inPlace == "file")
+        QVERIFY(TestFiles::writeFile(stick, "not a folder"));
+    else if (inPlace == "dangling link")
+        QVERIFY(QFile::link(stick + QStringLiteral("-gone"), stick));
+    qputenv("CORVANA_USB_DIR", QFile::encodeName(stick));
+
+    TestIoManager io;
+    QCOMPARE(io.IoManager::mountUsb(true), mounted);
+    QCOMPARE(io.getUsbPath().isEmpty(), !mounted);
+    // Unmounting never fails.
+    QVERIFY(io.IoManager::mountUsb(false));
 }
 
 void TestPlatformLayer::deviceFilesAreWhereTheyAreNamed()

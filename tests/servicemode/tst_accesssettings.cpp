@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <sys/stat.h>
 
 namespace {
@@ -48,6 +49,7 @@ private slots:
     void configuredCode_data();
     void configuredCode();
     void missingFileGivesTheBuiltInCodes();
+    void withoutDataDirectoryNoFileIsRead();
     void checkReportsWhatCannotBeUsed_data();
     void checkReportsWhatCannotBeUsed();
 };
@@ -114,6 +116,26 @@ void TestAccessSettings::missingFileGivesTheBuiltInCodes()
     for (const Setting &setting : SETTINGS)
         QCOMPARE(setting.get(), QLatin1String(setting.builtIn));
     QVERIFY(io.lines.isEmpty());
+}
+
+void TestAccessSettings::withoutDataDirectoryNoFileIsRead()
+{
+    const QByteArray named = qgetenv("CORVANA_DATA_DIR");
+    const QString notAFolder = TestFiles::dataFile("not-a-folder");
+    const auto restore = qScopeGuard([&] {
+        qputenv("CORVANA_DATA_DIR", named);
+        QFile::remove(notAFolder);
+    });
+    QVERIFY(TestFiles::writeFile(notAFolder, "a file"));
+    qputenv("CORVANA_DATA_DIR", QFile::encodeName(notAFolder));
+
+    TestIoManager io;
+    QVERIFY(io.getDataPath().isEmpty());
+    // Not a name below the root of the file system.
+    QCOMPARE(AccessSettings::filePath(), QString());
+    AccessSettings::check();
+    for (const Setting &setting : SETTINGS)
+        QCOMPARE(setting.get(), QLatin1String(setting.builtIn));
 }
 
 enum Kind { Missing, File, Folder, Fifo };
