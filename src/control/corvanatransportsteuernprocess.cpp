@@ -244,11 +244,6 @@ bool CorvanaTransportSteuernProcess::eventFilter(QObject *, QEvent *event)
     return handleKeyRelease(key);
 }
 
-void CorvanaTransportSteuernProcess::releaseAudioPauseKey()
-{
-    audioPauseKey.letGo();
-}
-
 // --- Keys -------------------------------------------------------------------------------
 
 bool CorvanaTransportSteuernProcess::keypressEvent(int key)

@@ -164,8 +164,8 @@ public:
     const CountDown &getKeyLockCountDown() const { return keyLockCountDown; }
     // Runs while the audio-pause key is held; its timeout opens the alarm menu.
     const QTimer &getAlarmMenuTimer() const { return alarmMenuTimer; }
-    // Runs while a release of the audio-pause key waits for the press of a repeat pair.
-    const QTimer &getAudioPauseReleaseTimer() const { return audioPauseKey.getReleaseTimer(); }
+    // Tells the audio-pause key's hold from its presses; its letGo() ends a waiting release.
+    KeyRepeatFilter &getAudioPauseKeyRepeats() { return audioPauseKey; }
     AlarmManager *getAlarmManager() const { return alarmManager.get(); }
     MenuSet &getMenuSet() { return menuSet; }
     EncoderPreview &getEncoderPreview() { return encoderPreview; }
@@ -191,8 +191,6 @@ public slots:
     void handleGasType();
 
     void openAlarmMenu();
-    // The waiting release of the audio-pause key was the key really let go.
-    void releaseAudioPauseKey();
     void restartMenuTimer();
     void audioVolumeChanged(int id, int value);
     void handleAlarmLedBrightnessChanged(int id, int value);

@@ -24,7 +24,6 @@ public:
     bool isPress(const QKeyEvent &event);
     // A release is waiting for its pair.
     bool isWaiting() const { return releaseTimer.isActive(); }
-    const QTimer &getReleaseTimer() const { return releaseTimer; }
 
 public slots:
     // The waiting release was the key let go (another key came, or the wait is cut short):

@@ -311,8 +311,7 @@ void TestCorvanaTransportSteuernProcess::sendKey(QEvent::Type type, int key, boo
 
 void TestCorvanaTransportSteuernProcess::letGoOfTheAudioPauseKey()
 {
-    if (controller()->getAudioPauseReleaseTimer().isActive())
-        controller()->releaseAudioPauseKey();
+    controller()->getAudioPauseKeyRepeats().letGo();
 }
 
 void TestCorvanaTransportSteuernProcess::unlockKeys()

@@ -139,8 +139,7 @@ void TestRandomKeyWalk::settle()
     EncoderPreview &preview = controller()->getEncoderPreview();
     if (preview.isUpdatePending())
         preview.update();
-    if (controller()->getAudioPauseReleaseTimer().isActive())
-        controller()->releaseAudioPauseKey();
+    controller()->getAudioPauseKeyRepeats().letGo();
     if (ButtonTest *keys = controller()->getButtonTest())
         keys->getMenuKeyRepeats().letGo();
 }
