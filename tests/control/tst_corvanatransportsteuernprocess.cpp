@@ -249,6 +249,8 @@ private:
     void startVentilation();
     // From the command 0x35 to the XC's phase 10; then seven half-breaths of the leak test.
     void runXcCheck(int vte);
+    // A function check run up to the key test and ended there by the menu key pressed twice.
+    void endFunctionCheckByTheKeys();
     void pressKey(int key);
     void sendKey(QEvent::Type type, int key, bool autoRepeat = false);
     // The wait of a released audio-pause key for a repeat's press runs out.
@@ -289,6 +291,18 @@ void TestCorvanaTransportSteuernProcess::runXcCheck(int vte)
         rig->board.cycle();
         rig->tick(Process::CURVE_TICKER);
     }
+}
+
+void TestCorvanaTransportSteuernProcess::endFunctionCheckByTheKeys()
+{
+    rig = std::make_unique<ControllerRig>();
+    controller()->stopStartMenuCountDown();
+    controller()->enterFunktionsKontrolle();
+    runXcCheck(480);
+    pressKey(Qt::Key_F2);
+    pressKey(Qt::Key_F2);
+    rig->tick(Process::CURVE_TICKER, 2);
+    QVERIFY(!controller()->isFunktionsKontrolleActive());
 }
 
 void TestCorvanaTransportSteuernProcess::pressKey(int key)
@@ -1085,14 +1099,7 @@ void TestCorvanaTransportSteuernProcess::functionCheckResult()
 
 void TestCorvanaTransportSteuernProcess::functionCheckEndedByTheKeysBeforeTheXc()
 {
-    rig = std::make_unique<ControllerRig>();
-    controller()->stopStartMenuCountDown();
-    controller()->enterFunktionsKontrolle();
-    runXcCheck(480);
-    pressKey(Qt::Key_F2);
-    pressKey(Qt::Key_F2);
-    rig->tick(Process::CURVE_TICKER, 2);
-    QVERIFY(!controller()->isFunktionsKontrolleActive());
+    endFunctionCheckByTheKeys();
     // The XC is told to stop; its four items stay untested.
     rig->run(50);
     QCOMPARE(rig->board.commands(),
@@ -1106,14 +1113,7 @@ void TestCorvanaTransportSteuernProcess::functionCheckEndedByTheKeysBeforeTheXc(
 
 void TestCorvanaTransportSteuernProcess::functionCheckStartedAgainBeforeTheBoardTookItsStop()
 {
-    rig = std::make_unique<ControllerRig>();
-    controller()->stopStartMenuCountDown();
-    controller()->enterFunktionsKontrolle();
-    runXcCheck(480);
-    pressKey(Qt::Key_F2);
-    pressKey(Qt::Key_F2);
-    rig->tick(Process::CURVE_TICKER, 2);
-    QVERIFY(!controller()->isFunktionsKontrolleActive());
+    endFunctionCheckByTheKeys();
     // Started again with no board cycle in between: the start waits for the stop's
     // acknowledgement, which the board gives meanwhile.
     controller()->enterFunktionsKontrolle();
