@@ -37,8 +37,11 @@ constexpr int DEFAULT_KILLS = 1000;
 constexpr int KEPT_MISSIONS = 50;
 // Kills during the start: this many in a hundred.
 constexpr int START_KILLS_PERCENT = 30;
-// After the start, the child is killed within this many milliseconds of its work.
+// After the start, the child is killed within this many milliseconds of its work at least, and
+// within this many rounds of save and entries (the first child measures a round: a slow disk or a
+// sanitizer build makes it longer than the least window).
 constexpr int WORK_WINDOW_MS = 30;
+constexpr int WORK_WINDOW_ROUNDS = 5;
 // After this many kills in a hundred, the entry being written is torn: a kill cannot tear a
 // write of the size of an entry, a power loss can.
 constexpr int TORN_PERCENT = 20;
@@ -87,6 +90,7 @@ private:
     // The bytes of the entries reported written, per mission: they must never change.
     QMap<quint32, QByteArray> writtenBytes;
     qint64 startMs = 50;
+    qint64 workWindowMs = WORK_WINDOW_MS;
     quint32 lastRecorded = 0;
     // The child killed last was recording lastRecorded.
     bool recordedByLastChild = false;
@@ -165,9 +169,22 @@ void TestPowerLoss::runChild(int kill, bool duringStart)
             child.waitForReadyRead(100);
             output += child.readAllStandardOutput();
         }
-        if (kill == 1)
+        if (kill == 1) {
             startMs = qMax<qint64>(1, timer.elapsed());
-        child.waitForFinished(int(random.bounded(quint32(WORK_WINDOW_MS) + 1)));
+            // Rounds of work until the kill, to learn how long one takes.
+            const qsizetype working = output.size();
+            while (output.mid(working).count("\nE ") < WORK_WINDOW_ROUNDS) {
+                QVERIFY2(child.state() == QProcess::Running || child.bytesAvailable() > 0,
+                         output.constData());
+                QVERIFY2(timer.elapsed() < 60000, "the child does not work");
+                child.waitForReadyRead(100);
+                output += child.readAllStandardOutput();
+            }
+            workWindowMs = qMax<qint64>(WORK_WINDOW_MS, timer.elapsed() - startMs);
+            qInfo("start %lld ms, %d rounds of work %lld ms", startMs, WORK_WINDOW_ROUNDS,
+                  workWindowMs);
+        }
+        child.waitForFinished(int(random.bounded(quint32(workWindowMs) + 1)));
     }
     const bool running = child.state() == QProcess::Running;
     child.kill();
