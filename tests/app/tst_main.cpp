@@ -3,6 +3,7 @@
 #include "app/buildrevision.h"
 #include "app/startoptions.h"
 #include "platform/datadirectorylock.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QDir>
@@ -286,7 +287,6 @@ void TestMain::secondRefusedWhateverLiesInPlaceOfTheLockFile()
     QFETCH(QString, kind);
     QFETCH(bool, whileRunning);
     const QString lockFile = dataPath() + '/' + DataDirectoryLock::FILE_NAME;
-    const QByteArray native = QFile::encodeName(lockFile);
     const QString target = scratch->filePath(QStringLiteral("target"));
     QFile targetFile(target);
     QVERIFY(targetFile.open(QIODevice::WriteOnly));
@@ -294,18 +294,8 @@ void TestMain::secondRefusedWhateverLiesInPlaceOfTheLockFile()
     const auto putInPlace = [&] {
         if (kind != "unopenable" || !whileRunning)
             QFile::remove(lockFile);
-        if (kind == "unopenable") {
-            QFile file(lockFile);
-            QVERIFY(file.open(QIODevice::Append));
-            file.close();
-            QVERIFY(::chmod(native.constData(), 0) == 0);
-        } else if (kind == "link") {
-            QVERIFY(QFile::link(target, lockFile));
-        } else if (kind == "fifo") {
-            QVERIFY(::mkfifo(native.constData(), 0600) == 0);
-        } else if (kind == "folder") {
-            QVERIFY(QDir().mkpath(lockFile));
-        }
+        if (kind != "deleted")
+            QVERIFY(TestFiles::putInPlace(lockFile, kind, target));
     };
 
     if (!whileRunning) {
@@ -381,17 +371,9 @@ void TestMain::dataFolderThatCannotBeUsedEndsTheStart()
     const QString inside = kind.startsWith("data") ? dataPath() : dataPath() + "/missions";
     if (!kind.startsWith("data"))
         QVERIFY(QDir().mkpath(dataPath()));
-    if (kind.endsWith("file")) {
-        QFile file(inside);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    } else if (kind.endsWith("link")) {
-        QVERIFY(QFile::link(target, inside));
-    } else {
-        QVERIFY(QDir().mkpath(inside));
-        QVERIFY(::chmod(QFile::encodeName(inside).constData(), 0500) == 0);
-        if (::access(QFile::encodeName(inside).constData(), W_OK) == 0)
-            QSKIP("permission bits do not stop this user's writes (root)");
-    }
+    QVERIFY(TestFiles::putInPlace(inside, kind.section(' ', 1), target));
+    if (kind.endsWith("read-only") && ::access(QFile::encodeName(inside).constData(), W_OK) == 0)
+        QSKIP("permission bits do not stop this user's writes (root)");
     const QMap<QString, Entry> before = snapshot(scratch->path());
 
     Program program(dataPath());

@@ -1,4 +1,5 @@
 #include "platform/datadirectory.h"
+#include "support/testfiles.h"
 #include "support/testiomanager.h"
 #include "support/testmain.h"
 
@@ -336,15 +337,14 @@ void TestDataDirectory::folderThatCannotBeUsed()
     if (what != "data" && !setUp.isEmpty())
         QVERIFY(QDir().mkpath(what == "folders" ? data + QStringLiteral("/missions") : data));
     if (setUp.contains("file")) {
-        QFile file(inside);
-        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(TestFiles::putInPlace(inside, QStringLiteral("file")));
     } else if (setUp.contains("link")) {
-        QVERIFY(QFile::link(elsewhere, inside));
+        QVERIFY(TestFiles::putInPlace(inside, QStringLiteral("link"), elsewhere));
     } else if (setUp.contains("dangling")) {
-        QVERIFY(QFile::link(scratch->filePath(QStringLiteral("gone")), inside));
+        QVERIFY(TestFiles::putInPlace(inside, QStringLiteral("link"),
+                                      scratch->filePath(QStringLiteral("gone"))));
     } else if (setUp.contains("read-only")) {
-        QVERIFY(QDir().mkpath(inside));
-        QVERIFY(::chmod(QFile::encodeName(inside).constData(), 0500) == 0);
+        QVERIFY(TestFiles::putInPlace(inside, QStringLiteral("read-only")));
         if (::access(QFile::encodeName(inside).constData(), W_OK) == 0)
             QSKIP("permission bits do not stop this user's writes (root)");
     } else if (what == "folders") {

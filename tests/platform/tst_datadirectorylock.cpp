@@ -147,17 +147,10 @@ void TestDataDirectoryLock::nothingInPlaceOfTheNoteDefeatsTheLock()
     const auto putInPlace = [&] {
         if (kind != "unopenable" || !whileHeld)
             QFile::remove(lockPath());
-        if (kind == "unopenable") {
-            if (!whileHeld)
-                QVERIFY(TestFiles::writeFile(lockPath(), "4242\n"));
-            QVERIFY(::chmod(native.constData(), 0) == 0);
-        } else if (kind == "link") {
-            QVERIFY(QFile::link(target, lockPath()));
-        } else if (kind == "fifo") {
-            QVERIFY(::mkfifo(native.constData(), 0600) == 0);
-        } else if (kind == "folder") {
-            QVERIFY(QDir().mkpath(lockPath()));
-        }
+        if (kind == "unopenable" && !whileHeld)
+            QVERIFY(TestFiles::writeFile(lockPath(), "4242\n"));
+        if (kind != "deleted")
+            QVERIFY(TestFiles::putInPlace(lockPath(), kind, target));
     };
 
     if (!whileHeld)
